@@ -1,0 +1,46 @@
+// The 128-byte PCX header and the rules that admit only the CGA layouts
+// 320 x 200 at 2 bits per pixel and 640 x 200 at 1 bit per pixel.
+#ifndef PCXARRAY_PCX_HEADER_H
+#define PCXARRAY_PCX_HEADER_H
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t PCX_HEADER_SIZE = 128;
+
+// The fields the check looks at, decoded from the raw header bytes. Words are
+// little-endian; the colour map, the reserved byte and the tail are not kept.
+struct pcx_header {
+  std::uint8_t manufacturer;
+  std::uint8_t version;
+  std::uint8_t encoding;
+  std::uint8_t bits_per_pixel;
+  std::uint16_t x_min;
+  std::uint16_t y_min;
+  std::uint16_t x_max;
+  std::uint16_t y_max;
+  std::uint16_t h_res;
+  std::uint16_t v_res;
+  std::uint8_t planes;
+  std::uint16_t bytes_per_line;
+};
+
+// The 16-bit value of a little-endian word: low + 256 * high.
+constexpr std::uint16_t make_word(std::uint8_t low, std::uint8_t high) {
+  return static_cast<std::uint16_t>(low | high << 8);
+}
+
+// Decodes the fields of a complete 128-byte header.
+pcx_header read_pcx_header(const std::uint8_t (&raw)[PCX_HEADER_SIZE]);
+
+// True when every rule holds. Each rule is independent of the others, so
+// 2 bits per pixel with x_max 639 passes as well as the usual pairs.
+bool header_accepted(const pcx_header& header);
+
+// Opens the named file, reads its first 128 bytes and closes it again.
+// Bytes missing at the end of a short file count as 255, which no tested
+// field accepts, so only files of 68 bytes or more can pass. Returns 0 when
+// the picture is accepted, -1 when it is refused or cannot be opened.
+int check_pcx_header(const char* name);
+
+#endif
