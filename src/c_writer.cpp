@@ -40,10 +40,8 @@ inline char* put_line_break(char* p) {
 
 // Big enough that a 64 MiB picture takes about a thousand writes, small
 // enough that the text of one block stays in the L2 cache.
-constexpr std::size_t BLOCK_SIZE = 64 * 1024;
-
-std::uint8_t input_block[BLOCK_SIZE];
-char text_block[listing_text_bound(BLOCK_SIZE)];
+std::uint8_t input_block[STREAM_BLOCK_SIZE];
+char text_block[listing_text_bound(STREAM_BLOCK_SIZE)];
 
 bool write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -141,9 +139,9 @@ write_result write_c_array(int output_fd, int input_fd, std::string_view symbol,
 
   listing_state state{data_length};
   while (state.values_left > 0) {
-    const std::size_t want = state.values_left < static_cast<std::int64_t>(BLOCK_SIZE)
+    const std::size_t want = state.values_left < static_cast<std::int64_t>(STREAM_BLOCK_SIZE)
                                  ? static_cast<std::size_t>(state.values_left)
-                                 : BLOCK_SIZE;
+                                 : STREAM_BLOCK_SIZE;
     const ssize_t got = read_full(input_fd, input_block, want);
     if (got < 0) return {write_failure::input_read, errno};
     if (static_cast<std::size_t>(got) < want) return {write_failure::input_ended, 0};
