@@ -38,8 +38,7 @@ inline char* put_line_break(char* p) {
   return p + 2;
 }
 
-// Big enough that a 64 MiB picture takes about a thousand writes, small
-// enough that the text of one block stays in the L2 cache.
+// Static, so that memory is the same fixed amount for any picture.
 std::uint8_t input_block[STREAM_BLOCK_SIZE];
 char text_block[listing_text_bound(STREAM_BLOCK_SIZE)];
 

@@ -23,7 +23,9 @@ constexpr int LINE_LIMIT = 16;
 constexpr std::size_t VALUES_PER_LINE = LINE_LIMIT + 1;
 constexpr std::size_t CELL_WIDTH = 5;  // "%3d" and its ", "
 
-// write_c_array reads the picture in blocks of this many bytes.
+// write_c_array reads the picture in blocks of this many bytes: big enough
+// that a 64 MiB picture takes about a thousand writes, small enough that the
+// text of one block stays in the L2 cache.
 constexpr std::size_t STREAM_BLOCK_SIZE = 64 * 1024;
 
 // The formatter stores whole 8-byte words, so a text buffer needs this much
