@@ -33,15 +33,14 @@ function(pcxarray_add_pictures target)
   check_source_compiles(C "unsigned char far pcxarray_probe[1] = {0};
 int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
 
-  # Depending on the real target, not the alias, rebuilds the sources when
-  # the tool itself is rebuilt.
-  get_target_property(tool pcxarray::pcxarray ALIASED_TARGET)
-  if(NOT tool)
-    set(tool pcxarray::pcxarray)
-  endif()
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pcxarray_convert.cmake)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/pcxarray/${target})
 
+  # Earlier calls for the same target share its work directory.
+  get_target_property(converted ${target} PCXARRAY_CONVERTED)
+  if(NOT converted)
+    set(converted)
+  endif()
   set(outputs)
   foreach(picture IN LISTS ARGN)
     cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -54,7 +53,7 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
       set(base_name "${file_name}")
     endif()
     set(output ${work_dir}/${base_name}.c)
-    if(output IN_LIST outputs)
+    if(output IN_LIST outputs OR output IN_LIST converted)
       message(FATAL_ERROR "pcxarray_add_pictures: two pictures of ${target} "
                           "would both become ${base_name}.c")
     endif()
@@ -65,7 +64,8 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
       COMMAND ${CMAKE_COMMAND} -DPCXARRAY=$<TARGET_FILE:pcxarray::pcxarray>
               -DPICTURE=${picture_path} -DCOPY=${work_dir}/${file_name} -DOUTPUT=${output}
               -P ${script}
-      DEPENDS ${picture_path} ${tool} ${script}
+      # A rebuilt tool converts again too.
+      DEPENDS ${picture_path} pcxarray::pcxarray ${script}
       COMMENT "Converting ${picture} to C with pcxarray"
       VERBATIM)
     if(NOT PCXARRAY_C_HAS_FAR)
@@ -73,4 +73,5 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     endif()
   endforeach()
   target_sources(${target} PRIVATE ${outputs})
+  set_property(TARGET ${target} APPEND PROPERTY PCXARRAY_CONVERTED ${outputs})
 endfunction()
