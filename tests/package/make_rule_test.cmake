@@ -1,0 +1,66 @@
+# The GNU Make rule from README.md, which the man page shows too, converts
+# .pcx and .PCX pictures, does nothing while they are unchanged, converts a
+# changed one again and fails on a refused one without leaving a .c behind.
+include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
+test_begin(make-rule)
+if(NOT MAKE)
+  if(DEFINED ENV{CI})
+    test_fail("GNU Make is needed for this test")
+  endif()
+  test_skip("GNU Make is not installed")
+  return()
+endif()
+
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(FIND "${readme}" "```make\n" start)
+if(start EQUAL -1)
+  test_fail("README.md has no ```make block")
+endif()
+math(EXPR start "${start} + 8")
+string(SUBSTRING "${readme}" ${start} -1 rule)
+string(FIND "${rule}" "```" end)
+string(SUBSTRING "${rule}" 0 ${end} rule)
+
+file(READ "${SOURCE_DIR}/man/pcxarray.1" page)
+string(REPLACE "\\-" "-" page "${page}")
+# The rule has semicolons of its own, which a CMake list would split at.
+string(REPLACE ";" "<semicolon>" rule_lines "${rule}")
+string(REPLACE "\n" ";" rule_lines "${rule_lines}")
+foreach(line IN LISTS rule_lines)
+  string(REPLACE "<semicolon>" ";" line "${line}")
+  if(NOT line STREQUAL "")
+    test_expect_contains("${page}" "\n${line}\n" "the man page's copy of README.md's Make rule")
+  endif()
+endforeach()
+
+file(WRITE "${WORK}/Makefile" "${rule}\nall: LOGO.c art/title.c\n")
+file(MAKE_DIRECTORY "${WORK}/art")
+test_run(ignored "${WRITE_TEST_PICTURE}" LOGO.PCX accepted 10 193 255)
+test_run(ignored "${WRITE_TEST_PICTURE}" art/title.pcx accepted 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)
+set(make "${MAKE}" "PCXARRAY=${PCXARRAY}")
+
+test_run(ignored ${make})
+test_expect_file("${WORK}/LOGO.c" "int LOGO_SIZE = 3 ;\r\n\r\nunsigned char far LOGO[3]={\r\n 10, 193, 255};"
+                  "LOGO.c from LOGO.PCX")
+test_expect_file("${WORK}/art/title.c" "int title_SIZE = 17 ;\r\n\r\nunsigned char far title[17]={\r\n\
+  0,   1,   2,   3,   4,   5,   6,   7,   8,   9,  10,  11,  12,  13,  14,  15,  16};\r\n"
+                 "art/title.c from art/title.pcx")
+test_run(ignored ${make} -q)
+
+test_run(ignored "${WRITE_TEST_PICTURE}" LOGO.PCX accepted 7)
+test_run(out ${make})
+test_expect_lacks("${out}" "title" "make after only LOGO.PCX changed")
+test_expect_file("${WORK}/LOGO.c" "int LOGO_SIZE = 1 ;\r\n\r\nunsigned char far LOGO[1]={\r\n  7};"
+                  "LOGO.c after LOGO.PCX changed")
+
+# A picture that turns refused must not keep its earlier source.
+test_run(ignored "${WRITE_TEST_PICTURE}" bad.pcx accepted 1)
+test_run(ignored ${make} bad.c)
+test_run(ignored "${WRITE_TEST_PICTURE}" bad.pcx refused 1)
+test_run_fails(out ${make} bad.c)
+test_flatten(out)
+test_expect_contains("${out}" "bad.pcx: refused by pcxarray" "make on a refused picture")
+if(EXISTS "${WORK}/bad.c")
+  test_fail("bad.c is left after bad.pcx was refused")
+endif()
+test_end()

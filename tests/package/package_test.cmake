@@ -1,0 +1,63 @@
+# Builds the consumer project against pcxarray, from an installed prefix
+# (MODE installed) or from the sources (MODE subdirectory), runs it, and
+# checks that only a changed picture is converted again, that the new bytes
+# reach the program, that a refused picture fails the build by name and that
+# the consumer's source tree is left as it was.
+include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
+test_begin(package-${MODE})
+
+set(configure "${CMAKE_COMMAND}" -S "${WORK}/src" -B "${WORK}/build" -G "${GENERATOR}"
+              -DCMAKE_BUILD_TYPE=Release)
+if(MAKE_PROGRAM)
+  list(APPEND configure "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+if(MODE STREQUAL "installed")
+  set(prefix "${WORK}/prefix")
+  test_run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+  foreach(file bin/pcxarray share/man/man1/pcxarray.1 lib/cmake/pcxarray/pcxarrayConfig.cmake
+               lib/cmake/pcxarray/pcxarrayConfigVersion.cmake)
+    if(NOT EXISTS "${prefix}/${file}")
+      test_fail("cmake --install did not install ${file}")
+    endif()
+  endforeach()
+  list(APPEND configure "-DCMAKE_PREFIX_PATH=${prefix}")
+else()
+  list(APPEND configure "-DPCXARRAY_SOURCE_DIR=${SOURCE_DIR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+endif()
+
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/consumer/" DESTINATION "${WORK}/src")
+file(MAKE_DIRECTORY "${WORK}/src/art")
+test_run(ignored "${WRITE_TEST_PICTURE}" src/art/LOGO.PCX accepted 10 193 255)
+test_run(ignored "${WRITE_TEST_PICTURE}" src/art/my-pic.pcx accepted 0 200)
+file(GLOB_RECURSE source_files RELATIVE "${WORK}/src" "${WORK}/src/*")
+list(SORT source_files)
+
+set(build "${CMAKE_COMMAND}" --build "${WORK}/build")
+set(show "${WORK}/build/show_pictures")
+test_run(ignored ${configure})
+test_run(out ${build})
+test_expect_contains("${out}" "Converting art/LOGO.PCX" "first build")
+test_run(out "${show}")
+test_expect_equal("${out}" "LOGO 3: 10 193 255\nmy_pic 2: 0 200\n" "pictures in the first build")
+
+test_run(out ${build})
+test_expect_lacks("${out}" "Converting" "a build with no picture changed")
+test_expect_lacks("${out}" "Linking" "a build with no picture changed")
+
+test_run(ignored "${WRITE_TEST_PICTURE}" src/art/LOGO.PCX accepted 1 2 3 4)
+test_run(out ${build})
+test_expect_contains("${out}" "Converting art/LOGO.PCX" "the build after LOGO.PCX changed")
+test_expect_lacks("${out}" "my-pic" "the build after LOGO.PCX changed")
+test_run(out "${show}")
+test_expect_equal("${out}" "LOGO 4: 1 2 3 4\nmy_pic 2: 0 200\n" "pictures after LOGO.PCX changed")
+
+test_run(ignored "${WRITE_TEST_PICTURE}" src/art/my-pic.pcx refused 0 200)
+test_run_fails(out ${build})
+test_flatten(out)
+test_expect_contains("${out}" "${WORK}/src/art/my-pic.pcx: refused by pcxarray"
+                     "the build with a refused picture")
+
+file(GLOB_RECURSE after RELATIVE "${WORK}/src" "${WORK}/src/*")
+list(SORT after)
+test_expect_equal("${after}" "${source_files}" "the consumer's source tree after the builds")
+test_end()
