@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction cleanup {};
   cleanup.sa_handler = remove_pending_temp;
-  cleanup.sa_flags = SA_RESETHAND;
+  cleanup.sa_flags = static_cast<int>(SA_RESETHAND);
   for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::sigaction(sig, &cleanup, nullptr);
   return convert_picture(argv[1], stderr) == 1 ? 1 : 0;
 }
