@@ -9,7 +9,7 @@
 // PCXARRAY_NO_SIMD builds the portable path alone, to test it on any machine.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(PCXARRAY_NO_SIMD)
 #include <immintrin.h>
-#define PCXARRAY_X86 1
+#define PCXARRAY_SIMD 1
 #endif
 
 namespace {
@@ -44,7 +44,7 @@ inline char* put_line_break(char* p) {
   return p + 2;
 }
 
-#ifdef PCXARRAY_X86
+#ifdef PCXARRAY_SIMD
 // Two lines at a time with AVX2: each 128-bit lane takes the first sixteen
 // values of one line, 80 bytes of text, so a line is five 16-byte stores and
 // one cell instead of seventeen cell copies. The digits are computed in byte
@@ -88,7 +88,8 @@ PCXARRAY_AVX2 inline __m256i load_mask(const std::uint8_t* m) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
 }
 
-// Writes two whole lines, the 174 bytes of the text of in[0..33].
+// Writes two whole lines, the 174 bytes of the text of in[0..33], and like
+// a cell copy a byte or two past them.
 PCXARRAY_AVX2 inline char* put_two_lines(char* p, const std::uint8_t* in) {
   const __m256i v = _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
@@ -150,14 +151,19 @@ PCXARRAY_AVX2 char* put_line_pairs(char* p, const std::uint8_t* in, std::size_t 
   return p;
 }
 
-// Checked once: the tool must run on any x86-64, with AVX2 or without.
-const bool have_avx2 = __builtin_cpu_supports("avx2");
+// Checked once: the tool must run on any x86-64, with AVX2 or without. The
+// CPU data is set up here as well, as static initialisers may run first.
+const bool have_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
-// Static, so that memory is the same fixed amount for any picture.
 // The declarations are put in front of the first block's text when they fit
 // in this room, so that a small picture takes a single write.
 constexpr std::size_t HEAD_ROOM = 1024;
+
+// Static, so that memory is the same fixed amount for any picture.
 std::uint8_t input_block[STREAM_BLOCK_SIZE];
 char text_block[HEAD_ROOM + listing_text_bound(STREAM_BLOCK_SIZE)];
 
@@ -233,14 +239,14 @@ std::size_t format_values(const std::uint8_t* in, std::size_t n, listing_state& 
       ++column;
     }
   }
-  // Whole lines: a fixed count the compiler unrolls, with no test per value.
-#ifdef PCXARRAY_X86
+#ifdef PCXARRAY_SIMD
   if (have_avx2) {
     const std::size_t pairs = (n - i) / (2 * VALUES_PER_LINE);
     p = put_line_pairs(p, in + i, pairs);
     i += pairs * 2 * VALUES_PER_LINE;
   }
 #endif
+  // Whole lines: a fixed count the compiler unrolls, with no test per value.
   for (; n - i >= VALUES_PER_LINE; i += VALUES_PER_LINE) {
     for (std::size_t k = 0; k < VALUES_PER_LINE; ++k) p = put_cell(p, in[i + k]);
     p = put_line_break(p);
