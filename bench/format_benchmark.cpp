@@ -5,28 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "c_writer.h"
+#include "printf_listing.h"
 
 namespace {
-
-constexpr std::size_t BLOCK = 64 * 1024;
-
-std::string printf_listing(const std::vector<std::uint8_t>& data) {
-  std::string text;
-  char cell[8];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(cell, sizeof cell, "%3d", data[i]);
-    text += cell;
-    text += i + 1 == data.size() ? "};" : ", ";
-    if (i % VALUES_PER_LINE == VALUES_PER_LINE - 1) text += "\r\n";
-  }
-  return text;
-}
 
 void run_formatter(benchmark::State& state, const std::vector<std::uint8_t>& data) {
   std::vector<char> out(listing_text_bound(data.size()));
@@ -58,7 +44,7 @@ void run_formatter(benchmark::State& state, const std::vector<std::uint8_t>& dat
 
 void format_random_block(benchmark::State& state) {
   std::mt19937 rng(1);
-  std::vector<std::uint8_t> data(BLOCK);
+  std::vector<std::uint8_t> data(STREAM_BLOCK_SIZE);
   for (auto& v : data) v = static_cast<std::uint8_t>(rng());
   run_formatter(state, data);
 }
@@ -67,7 +53,8 @@ BENCHMARK(format_random_block);
 // Run-length encoded pictures are full of repeated bytes; the formatter does
 // the same work for them, and this shows it.
 void format_run_of_one_value(benchmark::State& state) {
-  run_formatter(state, std::vector<std::uint8_t>(BLOCK, static_cast<std::uint8_t>(state.range(0))));
+  const auto value = static_cast<std::uint8_t>(state.range(0));
+  run_formatter(state, std::vector<std::uint8_t>(STREAM_BLOCK_SIZE, value));
 }
 BENCHMARK(format_run_of_one_value)->Arg(0)->Arg(255);
 

@@ -6,23 +6,10 @@
 #include <cstdio>
 #include <random>
 
+#include "printf_listing.h"
 #include "test_support.h"
 
 namespace {
-
-// The listing as one simple loop of printf calls would write it; the fast
-// formatter must give exactly this text.
-std::string reference_listing(const bytes& data) {
-  std::string text;
-  char cell[8];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(cell, sizeof cell, "%3d", data[i]);
-    text += cell;
-    text += i + 1 == data.size() ? "};" : ", ";
-    if (i % 17 == 16) text += "\r\n";
-  }
-  return text;
-}
 
 // Formats data in blocks of the given sizes, cycling through them.
 std::string listing_in_blocks(const bytes& data, const std::vector<std::size_t>& sizes) {
@@ -91,7 +78,7 @@ TEST(c_writer, line_breaks_and_ending_by_length) {
   for (const auto& c : cases) {
     const bytes data = counting_bytes(c.length);
     const std::string text = listing(data);
-    EXPECT_EQ(text, reference_listing(data)) << c.length;
+    EXPECT_EQ(text, printf_listing(data)) << c.length;
     const std::string ending = c.ends_with_break ? "};\r\n" : "};";
     ASSERT_GE(text.size(), ending.size());
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << c.length;
@@ -135,7 +122,7 @@ TEST(c_writer, every_line_ends_in_cr_lf) {
 
 TEST(c_writer, blocks_of_any_size_give_the_same_text) {
   const bytes data = random_bytes(3 * 17 * 17 + 5, 2);
-  const std::string whole = reference_listing(data);
+  const std::string whole = printf_listing(data);
   const std::vector<std::vector<std::size_t>> splits = {
       {1}, {2}, {16}, {17}, {18}, {33}, {34}, {35}, {1, 16, 17, 18, 100}, {289}, {867, 1}};
   for (const auto& sizes : splits) {
@@ -196,7 +183,7 @@ TEST_F(write_c_array_test, streams_across_block_boundaries) {
     const write_result r = stream(data, static_cast<std::int64_t>(n), text);
     EXPECT_EQ(r.failure, write_failure::none) << n;
     const std::string expected =
-        format_declarations("PIC", static_cast<std::int64_t>(n)) + reference_listing(data);
+        format_declarations("PIC", static_cast<std::int64_t>(n)) + printf_listing(data);
     EXPECT_TRUE(text == expected) << n << " bytes: the text differs";
   }
 }
