@@ -22,22 +22,27 @@ struct run_result {
 struct run_options {
   rlim_t file_size_limit = RLIM_INFINITY;
   mode_t umask = 022;
+  bool ignore_sigxfsz = true;
 };
 
-run_result run_tool(const fs::path& cwd, const std::vector<std::string>& args,
-                    const run_options& options = {}) {
-  const fs::path out_path = cwd.parent_path() / (cwd.filename().string() + ".stdout");
-  const fs::path err_path = cwd.parent_path() / (cwd.filename().string() + ".stderr");
+// Where a run's standard output and error go: beside the test directory, so
+// that they are not among its entries.
+fs::path capture_path(const fs::path& cwd, const char* stream) {
+  return cwd.parent_path() / (cwd.filename().string() + "." + stream);
+}
+
+pid_t start_tool(const fs::path& cwd, const std::vector<std::string>& args,
+                 const run_options& options) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = ::open(capture_path(cwd, "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(capture_path(cwd, "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(cwd.c_str()) != 0)
       ::_exit(127);
     ::umask(options.umask);
     // A full disk, as far as the tool can tell.
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
     const rlimit limit{options.file_size_limit, options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::vector<char*> argv{const_cast<char*>(PCXARRAY_BINARY)};
@@ -46,13 +51,22 @@ run_result run_tool(const fs::path& cwd, const std::vector<std::string>& args,
     ::execv(PCXARRAY_BINARY, argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+run_result finish_tool(const fs::path& cwd, pid_t pid) {
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
-  run_result r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_path),
-               read_file(err_path)};
-  fs::remove(out_path);
-  fs::remove(err_path);
+  run_result r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
+               read_file(capture_path(cwd, "stdout")), read_file(capture_path(cwd, "stderr"))};
+  fs::remove(capture_path(cwd, "stdout"));
+  fs::remove(capture_path(cwd, "stderr"));
   return r;
+}
+
+run_result run_tool(const fs::path& cwd, const std::vector<std::string>& args,
+                    const run_options& options = {}) {
+  return finish_tool(cwd, start_tool(cwd, args, options));
 }
 
 std::string expected_source(const std::string& symbol, const bytes& data) {
@@ -211,10 +225,38 @@ TEST_F(tool_test, reports_an_output_name_taken_by_a_directory) {
 TEST_F(tool_test, a_full_disk_keeps_the_older_output) {
   write_file(dir / "LOGO.PCX", picture(bytes(4000, 0x55)));
   write_file(dir / "LOGO.c", std::string("older output"));
-  run_options small;
-  small.file_size_limit = 4096;
-  expect_failure({"LOGO.PCX"}, "pcxarray: LOGO.c: File too large", small);
-  EXPECT_EQ(read_file(dir / "LOGO.c"), "older output");
+  // The tool ignores SIGXFSZ itself, so a limit is a failed write either way.
+  for (const bool ignored : {true, false}) {
+    run_options small;
+    small.file_size_limit = 4096;
+    small.ignore_sigxfsz = ignored;
+    expect_failure({"LOGO.PCX"}, "pcxarray: LOGO.c: File too large", small);
+    EXPECT_EQ(read_file(dir / "LOGO.c"), "older output");
+  }
+}
+
+TEST_F(tool_test, an_interrupted_run_leaves_no_temporary_file) {
+  // A sparse gigabyte takes seconds to list, so the run is stopped while its
+  // temporary file is there.
+  write_file(dir / "BIG.PCX", valid_header());
+  fs::resize_file(dir / "BIG.PCX", std::uintmax_t{1} << 30);
+  write_file(dir / "BIG.c", std::string("older output"));
+  const auto before = entries();
+  const pid_t pid = start_tool(dir, {"BIG.PCX"}, {});
+  bool temp_seen = false;
+  for (int tries = 0; tries < 5000 && !temp_seen; ++tries) {
+    temp_seen = entries().size() > before.size();
+    if (!temp_seen) ::usleep(1000);
+  }
+  ::kill(pid, SIGTERM);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  fs::remove(capture_path(dir, "stdout"));
+  fs::remove(capture_path(dir, "stderr"));
+  EXPECT_TRUE(temp_seen) << "the run never made its temporary file";
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(read_file(dir / "BIG.c"), "older output");
 }
 
 TEST_F(tool_test, output_gets_the_permissions_of_a_new_file) {
