@@ -4,10 +4,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(make-rule)
 if(NOT MAKE)
-  if(DEFINED ENV{CI})
-    test_fail("GNU Make is needed for this test")
-  endif()
-  test_skip("GNU Make is not installed")
+  test_skip_unless_ci("GNU Make is not installed")
   return()
 endif()
 

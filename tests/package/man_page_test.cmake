@@ -3,10 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(man-page)
 if(NOT GROFF)
-  if(DEFINED ENV{CI})
-    test_fail("groff is needed to check the man page (.ci/run installs it)")
-  endif()
-  test_skip("groff is not installed")
+  test_skip_unless_ci("groff is not installed")
   return()
 endif()
 

@@ -26,6 +26,15 @@ function(test_skip why)
   message("SKIPPED: ${why}")
 endfunction()
 
+# For a missing tool: skipped on a developer's machine, failed in CI, where
+# .ci/run installs every tool and a skip would hide a broken install.
+function(test_skip_unless_ci why)
+  if("$ENV{CI}" STREQUAL "true")
+    test_fail("${why}; CI=true, so this is not skipped (.ci/run installs it)")
+  endif()
+  test_skip("${why}")
+endfunction()
+
 # test_run(<output variable> <command>...): runs a command in WORK and fails
 # the test unless it exits 0; its standard output and error go to the
 # variable.
