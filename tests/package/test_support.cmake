@@ -30,7 +30,7 @@ endfunction()
 # .ci/run installs every tool and a skip would hide a broken install.
 function(test_skip_unless_ci why)
   if("$ENV{CI}" STREQUAL "true")
-    test_fail("${why}; CI=true, so this is not skipped (.ci/run installs it)")
+    test_fail("${why} (CI=true, so this is not skipped: .ci/run installs it)")
   endif()
   test_skip("${why}")
 endfunction()
