@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "c_writer.h"
+#include "printf_listing.h"
 #include "test_support.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 
 struct run_result {
   int status;  // exit status, or -1 when the process did not exit normally
+  int signal;  // the signal that ended the process, or 0
   std::string out;
   std::string err;
 };
@@ -35,8 +37,9 @@ pid_t start_tool(const fs::path& cwd, const std::vector<std::string>& args,
                  const run_options& options) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int out = ::open(capture_path(cwd, "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(capture_path(cwd, "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+    const int out = ::open(capture_path(cwd, "stdout").c_str(), flags, 0600);
+    const int err = ::open(capture_path(cwd, "stderr").c_str(), flags, 0600);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(cwd.c_str()) != 0)
       ::_exit(127);
@@ -58,7 +61,9 @@ run_result finish_tool(const fs::path& cwd, pid_t pid) {
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   run_result r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
-               read_file(capture_path(cwd, "stdout")), read_file(capture_path(cwd, "stderr"))};
+               WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0,
+               read_file(capture_path(cwd, "stdout")),
+               read_file(capture_path(cwd, "stderr"))};
   fs::remove(capture_path(cwd, "stdout"));
   fs::remove(capture_path(cwd, "stderr"));
   return r;
@@ -70,11 +75,8 @@ run_result run_tool(const fs::path& cwd, const std::vector<std::string>& args,
 }
 
 std::string expected_source(const std::string& symbol, const bytes& data) {
-  listing_state state{static_cast<std::int64_t>(data.size())};
-  std::vector<char> text(listing_text_bound(data.size()));
-  const std::size_t n = format_values(data.data(), data.size(), state, text.data());
   return format_declarations(symbol, static_cast<std::int64_t>(data.size())) +
-         std::string(text.data(), n);
+         printf_listing(data);
 }
 
 const bytes logo_data = {10, 193, 255};
@@ -249,12 +251,9 @@ TEST_F(tool_test, an_interrupted_run_leaves_no_temporary_file) {
     if (!temp_seen) ::usleep(1000);
   }
   ::kill(pid, SIGTERM);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  fs::remove(capture_path(dir, "stdout"));
-  fs::remove(capture_path(dir, "stderr"));
+  const run_result r = finish_tool(dir, pid);
   EXPECT_TRUE(temp_seen) << "the run never made its temporary file";
-  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
+  EXPECT_EQ(r.signal, SIGTERM);
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(read_file(dir / "BIG.c"), "older output");
 }
