@@ -6,18 +6,13 @@ the writer takes any bytes (a name, block sizes, then the data).
 usage: make_corpus.py [CORPUS_DIR]   (default: the corpus/ beside this file)"""
 
 import os
-import struct
 import sys
 
-
-def header(bits_per_pixel, width, h_res=None, v_res=200):
-    raw = bytearray(128)
-    raw[0:4] = bytes([10, 5, 1, bits_per_pixel])
-    struct.pack_into("<6H", raw, 4, 0, 0, width - 1, 199,
-                     width if h_res is None else h_res, v_res)
-    raw[65] = 1
-    struct.pack_into("<H", raw, 66, 80)
-    return bytes(raw)
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The compatibility tests' header builder makes the valid pictures here too.
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "compat"))
+sys.dont_write_bytecode = True
+from compat import cga_header  # noqa: E402
 
 
 def rle_line(value):
@@ -26,20 +21,19 @@ def rle_line(value):
 
 
 SEEDS = {
-    "cga2_lines": header(2, 320) + b"".join(rle_line(v) for v in (0x00, 0x55, 0xAA, 0xFF)),
-    "cga1_lines": header(1, 640) + b"".join(rle_line(v) for v in (0x0F, 0xF0)),
-    "cga2_three": header(2, 320) + bytes([10, 193, 255]),
-    "cga1_every_byte": header(1, 640) + bytes(range(256)),
-    "cga2_header_only": header(2, 320),
-    "cga_short_68": header(2, 320)[:68],
-    "dpi_72": header(2, 320, 72, 72) + bytes([0xC1, 0]),
+    "cga2_lines": cga_header(2, 320) + b"".join(rle_line(v) for v in (0x00, 0x55, 0xAA, 0xFF)),
+    "cga1_lines": cga_header(1, 640) + b"".join(rle_line(v) for v in (0x0F, 0xF0)),
+    "cga2_three": cga_header(2, 320) + bytes([10, 193, 255]),
+    "cga1_every_byte": cga_header(1, 640) + bytes(range(256)),
+    "cga2_header_only": cga_header(2, 320),
+    "cga_short_68": cga_header(2, 320)[:68],
+    "dpi_72": cga_header(2, 320, 72, 72) + bytes([0xC1, 0]),
     "writer_blocks": b"\x05LOGO-1\x03\x01\x10\x11" + bytes(range(200)),
 }
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "corpus")
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for target in ("fuzz_header", "fuzz_writer"):
         directory = os.path.join(root, target)
         os.makedirs(directory, exist_ok=True)
