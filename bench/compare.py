@@ -22,10 +22,15 @@ import os
 import random
 import shutil
 import statistics
-import struct
 import sys
 import tempfile
 import time
+
+# The compatibility tests' header builder makes the pictures here too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "compat"))
+sys.dont_write_bytecode = True
+from compat import cga_header  # noqa: E402
 
 MIB = 1024 * 1024
 BIG = 64 * MIB
@@ -37,16 +42,6 @@ WRITE_OVERHEAD = 1.3       # target 2: tool CPU / dd CPU, at most
 RSS_LIMIT_KIB = 8 * 1024   # target 3: peak RSS on the big picture, at most
 RSS_GROWTH_KIB = 512       # target 3: big and mid peak RSS apart, at most
 SMALL_WALL_RATIO = 1.0     # target 4: tool median wall / xxd median wall, at most
-
-
-def pcx_header():
-    """A 640 x 200, 1 bit per pixel CGA header that the tool accepts."""
-    h = bytearray(128)
-    h[0], h[1], h[2], h[3] = 10, 5, 1, 1
-    struct.pack_into("<6H", h, 4, 0, 0, 639, 199, 640, 200)
-    h[65] = 1
-    struct.pack_into("<H", h, 66, 80)
-    return bytes(h)
 
 
 def listing_size(symbol, n):
@@ -197,7 +192,7 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="pcxarray-bench-", dir=base)
     try:
         rng = random.Random(1)
-        header = pcx_header()
+        header = cga_header(bits_per_pixel=1, width=640)
         pictures = [("BIG", BIG, args.big_rounds, True), ("MID", MID, args.big_rounds, True),
                     ("CGA", SMALL, args.small_rounds, False)]
         for name, length, _, _ in pictures:
