@@ -17,6 +17,9 @@ include(CMakePackageConfigHelpers)
 set(PCXARRAY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pcxarray)
 
 install(TARGETS pcxarray EXPORT pcxarray_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET cgapcx)
+  install(TARGETS cgapcx EXPORT pcxarray_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(EXPORT pcxarray_targets NAMESPACE pcxarray:: FILE pcxarrayTargets.cmake
         DESTINATION ${PCXARRAY_CMAKE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/pcxarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -33,8 +33,22 @@ constexpr std::uint16_t make_word(std::uint8_t low, std::uint8_t high) {
 // Decodes the fields of a complete 128-byte header.
 pcx_header read_pcx_header(const std::uint8_t (&raw)[PCX_HEADER_SIZE]);
 
-// True when every rule holds. Each rule is independent of the others, so
-// 2 bits per pixel with x_max 639 passes as well as the usual pairs.
+// One rule of the check: the field it looks at, by its name in pcx_header,
+// the test of the field's value and what the value must be, in words. The
+// table serves pcxarray's silent check and cgapcx's explanation alike, so the
+// two can never disagree.
+struct header_rule {
+  const char* field;
+  unsigned (*value)(const pcx_header& header);
+  bool (*holds)(unsigned value);
+  const char* must_be;
+};
+
+// The rules in the order they are tested. Each is independent of the others,
+// so 2 bits per pixel with x_max 639 passes as well as the usual pairs.
+extern const header_rule HEADER_RULES[11];
+
+// True when every rule of HEADER_RULES holds.
 bool header_accepted(const pcx_header& header);
 
 // Opens the named file, reads its first 128 bytes and closes it again.

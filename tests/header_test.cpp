@@ -1,6 +1,7 @@
 #include "pcx_header.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "test_support.h"
 
@@ -125,6 +126,36 @@ TEST(header_check, rules_do_not_depend_on_each_other) {
   h[2] = 0;
   h[65] = 4;
   EXPECT_FALSE(accepted(h));
+}
+
+// The table that cgapcx explains refusals from: one rule per tested field, in
+// the check's order, and a broken field fails its own rule and no other.
+TEST(header_rules, one_rule_per_field_in_check_order) {
+  const struct {
+    const char* field;
+    std::size_t at;
+    bool word;
+  } fields[] = {{"manufacturer", 0, false}, {"encoding", 2, false},
+                {"bits_per_pixel", 3, false}, {"x_min", 4, true},
+                {"y_min", 6, true},          {"x_max", 8, true},
+                {"y_max", 10, true},         {"h_res", 12, true},
+                {"v_res", 14, true},         {"planes", 65, false},
+                {"bytes_per_line", 66, true}};
+  ASSERT_EQ(std::size(HEADER_RULES), std::size(fields));
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    EXPECT_STREQ(HEADER_RULES[i].field, fields[i].field);
+    bytes h = valid_header();
+    h[fields[i].at] = 77;  // no rule takes 77
+    if (fields[i].word) h[fields[i].at + 1] = 0;
+    std::uint8_t raw[PCX_HEADER_SIZE];
+    std::memcpy(raw, h.data(), PCX_HEADER_SIZE);
+    const pcx_header header = read_pcx_header(raw);
+    for (std::size_t j = 0; j < std::size(HEADER_RULES); ++j) {
+      const header_rule& rule = HEADER_RULES[j];
+      EXPECT_EQ(rule.holds(rule.value(header)), i != j) << fields[i].field << " / " << rule.field;
+    }
+    EXPECT_EQ(HEADER_RULES[i].value(header), 77u) << fields[i].field;
+  }
 }
 
 class header_file_test : public temp_dir_test {};
