@@ -1,0 +1,63 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+file_contents read_whole_file(const std::string& name, std::size_t limit) {
+  file_contents f;
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) {
+    f.error = std::strerror(errno);
+    return f;
+  }
+  std::uint8_t block[65536];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, in);
+    if (f.data.size() + got > limit) {
+      f.error = "too large a file (more than " + std::to_string(limit >> 20) + " MiB)";
+      break;
+    }
+    f.data.insert(f.data.end(), block, block + got);
+    if (got < sizeof block) {
+      if (std::ferror(in)) f.error = std::strerror(errno);
+      break;
+    }
+  }
+  std::fclose(in);
+  if (!f.error.empty()) f.data.clear();
+  return f;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) return std::strerror(errno);
+  // mkstemp makes the file 0600; the output gets what a newly created file
+  // would.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  std::string error;
+  if (::fchmod(fd, 0666 & ~mask) != 0) error = std::strerror(errno);
+  std::size_t done = 0;
+  while (error.empty() && done < data.size()) {
+    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = std::strerror(errno);
+    else done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+  if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) ::unlink(temp.c_str());
+  return error;
+}

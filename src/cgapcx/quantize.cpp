@@ -1,0 +1,338 @@
+#include "quantize.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "colour_space.h"
+
+namespace {
+
+constexpr rgb DARK_YELLOW{0xAA, 0xAA, 0x00};
+
+// Dark yellow stands for colour 6, so that art drawn with it matches.
+rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
+
+std::uint32_t key_of(rgb c, std::uint8_t alpha) {
+  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+         static_cast<std::uint32_t>(c.b) << 8 | alpha;
+}
+
+// The colours a choice shows, in the three forms the code needs.
+struct screen {
+  int count = 4;
+  std::array<int, 4> rgbi{};
+  std::array<linear_rgb, 4> linear{};
+  std::array<oklab, 4> lab{};
+};
+
+screen screen_of(const cga_choice& choice) {
+  screen s;
+  s.count = choice.mode == 6 ? 2 : 4;
+  s.rgbi = screen_colours(choice);
+  for (int i = 0; i < s.count; ++i) {
+    const rgb c = RGBI_COLOURS[static_cast<std::size_t>(s.rgbi[static_cast<std::size_t>(i)])];
+    s.linear[static_cast<std::size_t>(i)] = to_linear(c);
+    s.lab[static_cast<std::size_t>(i)] = to_oklab(c);
+  }
+  return s;
+}
+
+linear_rgb blend(linear_rgb over, linear_rgb under, std::uint8_t alpha) {
+  const float a = static_cast<float>(alpha) / 255.0f;
+  return {over.r * a + under.r * (1 - a), over.g * a + under.g * (1 - a),
+          over.b * a + under.b * (1 - a)};
+}
+
+struct nearest_result {
+  int index = 0;
+  float error = 0;
+};
+
+nearest_result nearest(const screen& s, const oklab& lab) {
+  nearest_result best{0, distance_squared(lab, s.lab[0])};
+  for (int i = 1; i < s.count; ++i) {
+    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
+    if (d < best.error) best = {i, d};
+  }
+  best.error = std::sqrt(best.error);
+  return best;
+}
+
+// One distinct colour of the picture, with how often it occurs.
+struct entry {
+  rgb colour;
+  std::uint8_t alpha = 255;
+  std::size_t count = 0;
+  linear_rgb linear;
+  oklab lab;
+};
+
+std::vector<entry> distinct_colours(const rgb_image& image) {
+  std::vector<std::uint32_t> keys(image.pixels.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
+  std::sort(keys.begin(), keys.end());
+  std::vector<entry> entries;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    entry e;
+    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
+                static_cast<std::uint8_t>(keys[i] >> 8)};
+    e.alpha = static_cast<std::uint8_t>(keys[i]);
+    e.count = j - i;
+    e.linear = to_linear(e.colour);
+    e.lab = to_oklab(e.linear);
+    entries.push_back(e);
+    i = j;
+  }
+  return entries;
+}
+
+// The nearest colour of one distinct colour of the picture; exact RGBI
+// colours go to their own pixel value however close another one is.
+nearest_result nearest_for(const screen& s, const entry& e) {
+  if (e.alpha == 0) return {0, 0};
+  if (e.alpha == 255) {
+    if (const auto index = rgbi_index(e.colour))
+      for (int i = 0; i < s.count; ++i)
+        if (s.rgbi[static_cast<std::size_t>(i)] == *index) return {i, 0};
+    return nearest(s, e.lab);
+  }
+  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
+}
+
+// The 8 x 8 Bayer matrix: thresholds spread so that every mix of two
+// colours in 64ths gets an even pattern.
+constexpr std::uint8_t BAYER[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+// For ordered dithering: the two colours whose mix in linear light looks
+// closest to the pixel, and how much of the second goes in (0..64).
+struct mix {
+  std::uint8_t first = 0, second = 0;
+  int amount = 0;
+};
+
+mix best_mix(const screen& s, linear_rgb c) {
+  mix best;
+  float best_error = INFINITY;
+  for (int i = 0; i < s.count; ++i) {
+    for (int j = i; j < s.count; ++j) {
+      const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
+      const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
+      const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
+      const float span = dr * dr + dg * dg + db * db;
+      float t = 0;
+      if (span > 0) t = ((c.r - p.r) * dr + (c.g - p.g) * dg + (c.b - p.b) * db) / span;
+      const int amount = static_cast<int>(std::lround(std::clamp(t, 0.0f, 1.0f) * 64));
+      const float f = static_cast<float>(amount) / 64;
+      const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
+      // A mix of far-apart colours shows as a coarse pattern; prefer close
+      // pairs a little.
+      const float pattern = f * (1 - f) * distance(s.lab[static_cast<std::size_t>(i)],
+                                                   s.lab[static_cast<std::size_t>(j)]);
+      const float error = distance(to_oklab(m), to_oklab(c)) + 0.2f * pattern;
+      if (error < best_error) {
+        best_error = error;
+        best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
+      }
+    }
+  }
+  return best;
+}
+
+// Error diffusion in linear light, serpentine: each row goes the other way,
+// so the error does not drift to one side.
+struct tap {
+  int dx, dy;
+  float weight;
+};
+constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f},
+                                   {1, 1, 1 / 16.0f}};
+// Atkinson passes on three quarters of the error, which keeps contrast.
+constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f},  {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
+                            {0, 1, 1 / 8.0f},  {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
+
+template <std::size_t N>
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
+  const int w = image.width, h = image.height;
+  std::vector<linear_rgb> work(image.pixels.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const linear_rgb c = to_linear(canonical(image.pixels[i]));
+    const std::uint8_t a = image.alpha_at(i);
+    work[i] = a == 255 ? c : blend(c, s.linear[0], a);
+  }
+  std::vector<linear_rgb> source = work;
+  double total = 0;
+  for (int y = 0; y < h; ++y) {
+    const bool backwards = y % 2 == 1;
+    for (int step = 0; step < w; ++step) {
+      const int x = backwards ? w - 1 - step : step;
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                            static_cast<std::size_t>(x);
+      int index = 0;
+      if (image.alpha_at(i) != 0) {
+        const linear_rgb v{std::clamp(work[i].r, 0.0f, 1.0f), std::clamp(work[i].g, 0.0f, 1.0f),
+                           std::clamp(work[i].b, 0.0f, 1.0f)};
+        index = nearest(s, to_oklab(v)).index;
+        const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
+        const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
+        for (const tap& t : taps) {
+          const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
+          if (nx < 0 || nx >= w || ny >= h) continue;
+          const std::size_t n = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) +
+                                static_cast<std::size_t>(nx);
+          if (image.alpha_at(n) == 0) continue;
+          work[n].r += er * t.weight;
+          work[n].g += eg * t.weight;
+          work[n].b += eb * t.weight;
+        }
+      }
+      q.indices[i] = static_cast<std::uint8_t>(index);
+      total += distance(to_oklab(source[i]), s.lab[static_cast<std::size_t>(index)]);
+    }
+  }
+  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
+}
+
+}  // namespace
+
+std::vector<cga_choice> candidate_choices(const choice_request& r) {
+  std::vector<cga_choice> out;
+  if (r.wide) {
+    std::vector<int> fores;
+    if (r.foreground) {
+      fores.push_back(*r.foreground);
+    } else {
+      for (int f = 15; f >= 0; --f) fores.push_back(f);
+    }
+    for (const int f : fores) {
+      cga_choice c;
+      c.mode = 6;
+      c.foreground = f;
+      out.push_back(c);
+    }
+    return out;
+  }
+  for (const int palette : {1, 0, 2}) {
+    if (r.palette && *r.palette != palette) continue;
+    for (const bool high : {false, true}) {
+      if (r.high && *r.high != high) continue;
+      for (int background = 0; background < 16; ++background) {
+        if (r.background && *r.background != background) continue;
+        cga_choice c;
+        c.mode = palette == 2 ? 5 : 4;
+        c.palette = palette;
+        c.high = high;
+        c.background = background;
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates) {
+  const std::vector<entry> entries = distinct_colours(image);
+  palette_fit best;
+  double best_total = INFINITY;
+  for (const cga_choice& choice : candidates) {
+    const screen s = screen_of(choice);
+    double total = 0;
+    for (const entry& e : entries) {
+      total += static_cast<double>(nearest_for(s, e).error) * static_cast<double>(e.count);
+      if (total >= best_total) break;
+    }
+    if (total < best_total) {
+      best_total = total;
+      best.choice = choice;
+    }
+  }
+  const std::size_t n = image.pixels.size();
+  best.mean_error = n == 0 ? 0 : best_total / static_cast<double>(n);
+  return best;
+}
+
+quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither) {
+  const screen s = screen_of(choice);
+  quantized q;
+  q.indices.assign(image.pixels.size(), 0);
+  if (dither == dither_kind::floyd_steinberg) {
+    diffuse(image, s, FLOYD_STEINBERG, q);
+    return q;
+  }
+  if (dither == dither_kind::atkinson) {
+    diffuse(image, s, ATKINSON, q);
+    return q;
+  }
+  // Nearest colours and ordered mixes depend on the colour alone: work them
+  // out once for each distinct colour.
+  std::unordered_map<std::uint32_t, nearest_result> nearest_of;
+  std::unordered_map<std::uint32_t, mix> mix_of;
+  double total = 0;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const rgb c = canonical(image.pixels[i]);
+    const std::uint8_t a = image.alpha_at(i);
+    const std::uint32_t key = key_of(c, a);
+    auto found = nearest_of.find(key);
+    if (found == nearest_of.end()) {
+      entry e;
+      e.colour = c;
+      e.alpha = a;
+      e.linear = to_linear(c);
+      e.lab = to_oklab(e.linear);
+      found = nearest_of.emplace(key, nearest_for(s, e)).first;
+    }
+    int index = found->second.index;
+    float error = found->second.error;
+    // Colours shown exactly, and transparent pixels, stay undithered.
+    if (dither == dither_kind::ordered && error > 0) {
+      auto m = mix_of.find(key);
+      if (m == mix_of.end()) {
+        const linear_rgb l = to_linear(c);
+        m = mix_of.emplace(key, best_mix(s, a == 255 ? l : blend(l, s.linear[0], a))).first;
+      }
+      const std::size_t x = i % static_cast<std::size_t>(image.width);
+      const std::size_t y = i / static_cast<std::size_t>(image.width);
+      index = m->second.amount > BAYER[y % 8][x % 8] ? m->second.second : m->second.first;
+      const linear_rgb l = to_linear(c);
+      error = distance(to_oklab(a == 255 ? l : blend(l, s.linear[0], a)),
+                       s.lab[static_cast<std::size_t>(index)]);
+    }
+    q.indices[i] = static_cast<std::uint8_t>(index);
+    total += static_cast<double>(error);
+  }
+  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
+  return q;
+}
+
+std::size_t count_colours(const rgb_image& image) {
+  std::vector<std::uint32_t> keys(image.pixels.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(image.pixels[i], image.alpha_at(i));
+  std::sort(keys.begin(), keys.end());
+  return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
+std::optional<colour_miss> first_colour_outside(const rgb_image& image, const cga_choice& choice) {
+  const screen s = screen_of(choice);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint8_t a = image.alpha_at(i);
+    if (a == 0) continue;
+    const auto index = rgbi_index(image.pixels[i]);
+    bool shown = false;
+    for (int k = 0; k < s.count && a == 255 && index; ++k)
+      shown = shown || s.rgbi[static_cast<std::size_t>(k)] == *index;
+    if (!shown) {
+      const auto w = static_cast<std::size_t>(image.width);
+      return colour_miss{static_cast<int>(i % w), static_cast<int>(i / w), image.pixels[i], a};
+    }
+  }
+  return std::nullopt;
+}
