@@ -23,7 +23,6 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS MAX_IMAGE_SIDE
 #include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -60,14 +59,22 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
   if (!looks_like_png(data, n)) return refused("not a PNG picture");
   if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
   const int length = static_cast<int>(n);
+  // The size from the first chunk, IHDR, read here so that a zero or huge
+  // size gets its own message; stb_image only says that it failed.
+  if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return refused("bad PNG: no IHDR chunk");
+  const auto word = [data](std::size_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+  };
+  const std::uint32_t declared_width = word(16), declared_height = word(20);
+  const std::string size = std::to_string(declared_width) + " x " + std::to_string(declared_height);
+  if (declared_width == 0 || declared_height == 0) return refused("bad PNG: zero width or height");
+  if (declared_width > MAX_IMAGE_SIDE || declared_height > MAX_IMAGE_SIDE ||
+      std::size_t{declared_width} * declared_height > MAX_IMAGE_PIXELS)
+    return refused("too large: " + size);
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return refused(std::string("bad PNG: ") + stbi_failure_reason());
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width <= 0 || height <= 0) return refused("bad PNG: zero width or height");
-  if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > MAX_IMAGE_PIXELS)
-    return refused("too large: " + size);
   int w = 0, h = 0, got = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &got, 4);
   if (pixels == nullptr) return refused(std::string("bad PNG: ") + stbi_failure_reason());

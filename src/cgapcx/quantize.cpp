@@ -160,6 +160,8 @@ constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1,
 constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f},  {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
                             {0, 1, 1 / 8.0f},  {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
 
+constexpr float ERROR_REACH = 0.5f;
+
 template <std::size_t N>
 void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
   const int w = image.width, h = image.height;
@@ -179,9 +181,15 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
                             static_cast<std::size_t>(x);
       int index = 0;
       if (image.alpha_at(i) != 0) {
-        const linear_rgb v{std::clamp(work[i].r, 0.0f, 1.0f), std::clamp(work[i].g, 0.0f, 1.0f),
-                           std::clamp(work[i].b, 0.0f, 1.0f)};
-        index = nearest(s, to_oklab(v)).index;
+        // The colour is chosen for what can be shown, 0..1; the error is
+        // passed on from a wider range, so that little is lost, but bounded,
+        // so that colours outside the palette's reach do not pile it up.
+        const linear_rgb shown{std::clamp(work[i].r, 0.0f, 1.0f), std::clamp(work[i].g, 0.0f, 1.0f),
+                               std::clamp(work[i].b, 0.0f, 1.0f)};
+        index = nearest(s, to_oklab(shown)).index;
+        const linear_rgb v{std::clamp(work[i].r, -ERROR_REACH, 1 + ERROR_REACH),
+                           std::clamp(work[i].g, -ERROR_REACH, 1 + ERROR_REACH),
+                           std::clamp(work[i].b, -ERROR_REACH, 1 + ERROR_REACH)};
         const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
         for (const tap& t : taps) {
