@@ -232,7 +232,7 @@ check_result check_picture(const std::string& name, const std::uint8_t* bytes, s
   check_result r;
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::memset(raw, 0xFF, sizeof raw);  // as pcxarray reads a short file
-  std::memcpy(raw, bytes, std::min(n, PCX_HEADER_SIZE));
+  if (n > 0) std::memcpy(raw, bytes, std::min(n, PCX_HEADER_SIZE));
   const pcx_header h = read_pcx_header(raw);
   const bool png = is_png(bytes, n);
 
