@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include "check.h"
 #include "check_cases.h"
 #include "test_support.h"
 
@@ -132,6 +133,22 @@ TEST_F(check_tool_test, a_file_it_cannot_read_gets_one_line_and_no_wait) {
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out.rfind("good.pcx: accepted", 0), 0u) << c.name << ": " << r.out;
   }
+}
+
+// More than a 200-line picture can take is not read, but still counted.
+TEST_F(check_tool_test, counts_a_long_tail_from_the_file_size) {
+  bytes long_tail = picture(sound_data());
+  long_tail.resize(long_tail.size() + 40000, 0x11);
+  ASSERT_GT(long_tail.size(), CHECK_READ_LIMIT);
+  write_file(dir / "long.pcx", long_tail);
+  const run_result r = check(dir, {"long.pcx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("long.pcx: accepted: 320 x 200, 2 bits per pixel, 40800 data bytes\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("long.pcx: 40000 bytes after the 200 lines, from offset 928, which "
+                       "pcxarray copies into the array\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(check_tool_test, usage_errors_exit_2_with_one_line) {
