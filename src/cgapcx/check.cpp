@@ -63,6 +63,9 @@ std::string hint_for(const std::string& field, const pcx_header& h, bool png, bo
              " colours; CGA graphics shows 4 at 320 x 200 or 2 at 640 x 200";
     return "";
   }
+  if (field == "x_min" || field == "y_min")
+    return std::string("the picture's ") + (field == "x_min" ? "left edge" : "top edge") +
+           " is not at the screen's";
   if ((field == "x_max" || field == "y_max") && e.valid && !size_told)
     return "the picture is " + size_text(e) + "; accepted pictures are 320 x 200 or 640 x 200";
   if (field == "h_res" || field == "v_res") {
