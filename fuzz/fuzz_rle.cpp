@@ -50,8 +50,10 @@ plain_result plain_decode(const std::uint8_t* in, std::size_t n, std::size_t lin
     bool crossed = false;
     for (std::size_t i = 0; i < count; ++i) {
       if (r.pixels.size() / line_bytes != line) crossed = true;
-      if (r.pixels.size() < total) r.pixels.push_back(value);
-      else crossed = true;
+      if (r.pixels.size() < total)
+        r.pixels.push_back(value);
+      else
+        crossed = true;
     }
     if (crossed) ++r.across;
   }
@@ -82,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(d.trailing == (d.truncated ? 0 : n - d.used), "trailing is wrong");
     expect(d.runs_across_lines == p.across, "runs across lines miscounted");
     expect(d.zero_runs == p.zero, "zero-length runs miscounted");
-    expect(d.runs_across_lines == 0 || d.first_run_across < d.used, "a run's offset is out of range");
+    expect(d.runs_across_lines == 0 || d.first_run_across < d.used,
+           "a run's offset is out of range");
     expect(d.zero_runs == 0 || in[d.first_zero_run] == 0xC0, "a zero run's offset is not 0xC0");
   }
 

@@ -54,8 +54,7 @@ std::string hint_for(const std::string& field, const pcx_header& h, bool png, bo
   const extent e = extent_of(h);
   if (field == "manufacturer")
     return png ? "a PNG picture, not a PCX" : "PCX pictures start with byte 10; this is none";
-  if (field == "encoding")
-    return h.encoding == 0 ? "stored without run-length encoding" : "";
+  if (field == "encoding") return h.encoding == 0 ? "stored without run-length encoding" : "";
   if (field == "bits_per_pixel") {
     if (h.bits_per_pixel == 8 && h.planes == 3) return "24-bit colour: 8 bits in each of 3 planes";
     if (h.bits_per_pixel == 4 || h.bits_per_pixel == 8)
@@ -83,7 +82,8 @@ std::string hint_for(const std::string& field, const pcx_header& h, bool png, bo
     if (h.bits_per_pixel == 1 && h.planes == 2)
       return "4 colours in 2 bit planes; accepted pictures keep a pixel's 2 bits together in "
              "1 plane";
-    if (h.bits_per_pixel == 1 && h.planes == 4) return "16 colours in 4 bit planes, as EGA keeps them";
+    if (h.bits_per_pixel == 1 && h.planes == 4)
+      return "16 colours in 4 bit planes, as EGA keeps them";
     if (h.bits_per_pixel == 8 && h.planes == 3) return "red, green and blue in 3 planes";
     if (h.planes > 1) return "several planes; accepted pictures have 1";
     return "";
@@ -122,13 +122,16 @@ std::string make_verdict(const std::string& name, const pcx_header& h, bool png,
            count_of(h.planes, "plane", "planes") + " is no layout it reads";
   const extent e = extent_of(h);
   if (!e.valid) return cannot + "the header's corners are out of order";
-  if (static_cast<unsigned long>(h.bytes_per_line) * 8 < static_cast<unsigned long>(e.width) * h.bits_per_pixel)
+  if (static_cast<unsigned long>(h.bytes_per_line) * 8 <
+      static_cast<unsigned long>(e.width) * h.bits_per_pixel)
     return cannot + "bytes_per_line is too small for a line of " + std::to_string(e.width) +
            " pixels";
   if ((e.width == 320 || e.width == 640) && e.height == 200)
     return command + " turns it into a picture that pcxarray accepts";
-  return "cgapcx make --fit " + name + " OUT.PCX turns it into a picture that pcxarray accepts, "
-         "scaled from " + size_text(e) + " to the screen";
+  return "cgapcx make --fit " + name +
+         " OUT.PCX turns it into a picture that pcxarray accepts, "
+         "scaled from " +
+         size_text(e) + " to the screen";
 }
 
 // What the data of an accepted header holds beyond 200 lines of 80 bytes.
@@ -145,23 +148,26 @@ bool check_data(const std::uint8_t* data, std::size_t n, std::uint64_t data_size
                                      : "truncated: the data decodes to only ";
     line += std::to_string(d.lines_complete) + " of the 200 lines (" + std::to_string(d.decoded) +
             " of 16000 bytes)";
-    if (d.used < n) line += " and ends with a run count, " + hex_byte(data[d.used]) + ", with no value after it";
+    if (d.used < n)
+      line += " and ends with a run count, " + hex_byte(data[d.used]) + ", with no value after it";
     lines.push_back(line);
   }
   const std::uint64_t trailing = d.trailing + (data_size - n);
   if (!d.truncated && trailing > 0) {
     sound = false;
-    std::string line = count_of(trailing, "byte", "bytes") + " after the 200 lines, from offset " +
-                       offset(d.used);
+    std::string line =
+        count_of(trailing, "byte", "bytes") + " after the 200 lines, from offset " + offset(d.used);
     const std::uint64_t palette_at = data_size - VGA_PALETTE_SIZE;
-    const bool palette = trailing >= VGA_PALETTE_SIZE && palette_at < n &&
-                         data[palette_at] == VGA_PALETTE_MARK;
+    const bool palette =
+        trailing >= VGA_PALETTE_SIZE && palette_at < n && data[palette_at] == VGA_PALETTE_MARK;
     if (palette && trailing == VGA_PALETTE_SIZE)
-      line += ": an appended 256-colour palette (0x0C, then 768 bytes), which pcxarray copies "
-              "into the array";
+      line +=
+          ": an appended 256-colour palette (0x0C, then 768 bytes), which pcxarray copies "
+          "into the array";
     else if (palette)
-      line += ", ending in an appended 256-colour palette (0x0C, then 768 bytes); pcxarray "
-              "copies them all into the array";
+      line +=
+          ", ending in an appended 256-colour palette (0x0C, then 768 bytes); pcxarray "
+          "copies them all into the array";
     else
       line += ", which pcxarray copies into the array";
     lines.push_back(line);
@@ -176,10 +182,10 @@ bool check_data(const std::uint8_t* data, std::size_t n, std::uint64_t data_size
   }
   if (d.zero_runs > 0) {
     sound = false;
-    lines.push_back("a zero-length run (0xC0) at offset " + offset(d.first_zero_run) +
-                    (d.zero_runs > 1 ? " (" + std::to_string(d.zero_runs) + " in all)"
-                                     : std::string()) +
-                    "; some decoders refuse such runs");
+    lines.push_back(
+        "a zero-length run (0xC0) at offset " + offset(d.first_zero_run) +
+        (d.zero_runs > 1 ? " (" + std::to_string(d.zero_runs) + " in all)" : std::string()) +
+        "; some decoders refuse such runs");
   }
   return sound;
 }
@@ -249,8 +255,8 @@ check_result check_picture(const std::string& name, const std::uint8_t* bytes, s
     const unsigned value = rule.value(h);
     if (rule.holds(value)) continue;
     r.failed_fields.emplace_back(rule.field);
-    std::string line = std::string(rule.field) + " is " + std::to_string(value) + ", must be " +
-                       rule.must_be;
+    std::string line =
+        std::string(rule.field) + " is " + std::to_string(value) + ", must be " + rule.must_be;
     const std::string hint = hint_for(rule.field, h, png, size_told);
     if (!hint.empty()) line += " (" + hint + ")";
     if (hint.rfind("the picture is ", 0) == 0) size_told = true;

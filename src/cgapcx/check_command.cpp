@@ -83,7 +83,8 @@ int run_check(const check_options& options, std::FILE* out, std::FILE* err) {
       continue;
     }
     const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
-    for (const std::string& line : r.lines) std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
+    for (const std::string& line : r.lines)
+      std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
     if (!r.sound) status = 1;
   }
   if (std::fflush(out) != 0) {

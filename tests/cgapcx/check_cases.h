@@ -35,9 +35,7 @@ inline bytes pcx_header_of(unsigned bits, unsigned planes, unsigned width, unsig
 inline bytes sound_data() {
   bytes data;
   for (int line = 0; line < 200; ++line)
-    for (const std::uint8_t b : {std::uint8_t{0xC0 | 63}, std::uint8_t(line), std::uint8_t{0xC0 | 17},
-                                 std::uint8_t{0x55}})
-      data.push_back(b);
+    data.insert(data.end(), {0xC0 | 63, static_cast<std::uint8_t>(line), 0xC0 | 17, 0x55});
   return data;
 }
 

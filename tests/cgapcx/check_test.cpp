@@ -44,7 +44,8 @@ TEST(check_picture, each_rule_broken_alone_is_named_with_its_value) {
 
 // The headers that the common tools write, with what check says of each.
 TEST(check_picture, explains_the_headers_that_tools_write) {
-  const std::string dpi = " (this field holds dots per inch here; accepted pictures hold the screen size)";
+  const std::string dpi =
+      " (this field holds dots per inch here; accepted pictures hold the screen size)";
   const struct {
     const char* name;
     bytes header;
@@ -161,8 +162,8 @@ TEST(check_picture, reports_the_data_of_an_accepted_header) {
         "then 768 bytes), which pcxarray copies into the array"}},
       {"trailing", with_data(sound, {1, 2, 3}), false,
        {"3 bytes after the 200 lines, from offset 928, which pcxarray copies into the array"}},
-      {"trailing and palette", with_data(with_data(sound, {7}), bytes(palette.end() - 769, palette.end())),
-       false,
+      {"trailing and palette",
+       with_data(with_data(sound, {7}), bytes(palette.end() - 769, palette.end())), false,
        {"770 bytes after the 200 lines, from offset 928, ending in an appended 256-colour "
         "palette (0x0C, then 768 bytes); pcxarray copies them all into the array"}},
       {"run across", across, false,
@@ -190,7 +191,8 @@ TEST(check_picture, counts_what_was_not_read_from_the_size) {
   const check_result more = check_picture("P.PCX", p.data(), p.size(), p.size() + 5000);
   EXPECT_EQ(more.lines[0], "accepted: 320 x 200, 2 bits per pixel, 5800 data bytes");
   EXPECT_EQ(more.lines[2],
-            "5000 bytes after the 200 lines, from offset 928, which pcxarray copies into the array");
+            "5000 bytes after the 200 lines, from offset 928, which pcxarray copies into the "
+            "array");
 
   const check_result cut = check_picture("P.PCX", p.data(), 128 + 400, p.size());
   EXPECT_EQ(cut.lines[2],
@@ -218,12 +220,17 @@ TEST(check_picture, gives_the_mode_and_colour_select_from_the_colour_map) {
     std::vector<std::uint32_t> map;
     std::string line;
   } cases[] = {
-      {false, {BLACK, 0x55FFFF, 0xFF55FF, WHITE}, "mode 4, colour select 0x30: palette 1 high, background 0"},
-      {false, {0x0000AA, 0x00AAAA, 0xAA00AA, 0xAAAAAA}, "mode 4, colour select 0x21: palette 1, background 1"},
+      {false, {BLACK, 0x55FFFF, 0xFF55FF, WHITE},
+       "mode 4, colour select 0x30: palette 1 high, background 0"},
+      {false, {0x0000AA, 0x00AAAA, 0xAA00AA, 0xAAAAAA},
+       "mode 4, colour select 0x21: palette 1, background 1"},
       // Dark yellow stands for brown, as many palettes have it.
-      {false, {0xFFFFFF, 0x00AA00, 0xAA0000, 0xAAAA00}, "mode 4, colour select 0x0F: palette 0, background 15"},
-      {false, {BLACK, 0x55FF55, 0xFF5555, 0xFFFF55}, "mode 4, colour select 0x10: palette 0 high, background 0"},
-      {false, {0x555555, 0x00AAAA, 0xAA0000, 0xAAAAAA}, "mode 5, colour select 0x28: palette 2, background 8"},
+      {false, {WHITE, 0x00AA00, 0xAA0000, 0xAAAA00},
+       "mode 4, colour select 0x0F: palette 0, background 15"},
+      {false, {BLACK, 0x55FF55, 0xFF5555, 0xFFFF55},
+       "mode 4, colour select 0x10: palette 0 high, background 0"},
+      {false, {0x555555, 0x00AAAA, 0xAA0000, 0xAAAAAA},
+       "mode 5, colour select 0x28: palette 2, background 8"},
       {true, {BLACK, WHITE}, "mode 6, colour select 0x0F: foreground 15"},
       {true, {BLACK, 0xFFFF55}, "mode 6, colour select 0x0E: foreground 14"},
       {false, {}, NO_PALETTE},
@@ -260,7 +267,7 @@ TEST(decode_rle, decodes_and_reports_each_oddity) {
     std::size_t runs_across, first_run_across, zero_runs, first_zero_run;
   } cases[] = {
       {"literals", {1, 2, 3, 4}, 2, 2, {1, 2, 3, 4}, 2, 4, 4, 0, false, 0, 0, 0, 0},
-      {"run to the line end", {0xC2, 7, 0xC2, 8}, 2, 2, {7, 7, 8, 8}, 2, 4, 4, 0, false, 0, 0, 0, 0},
+      {"run to a line end", {0xC2, 7, 0xC2, 8}, 2, 2, {7, 7, 8, 8}, 2, 4, 4, 0, false, 0, 0, 0, 0},
       {"a run of one", {0xC1, 0xC5, 9}, 2, 1, {0xC5, 9}, 1, 2, 3, 0, false, 0, 0, 0, 0},
       {"run across a line end", {1, 0xC2, 7, 8}, 2, 2, {1, 7, 7, 8}, 2, 4, 4, 0, false, 1, 1, 0, 0},
       {"run past the last line", {9, 0xC3, 7, 5}, 2, 1, {9, 7}, 1, 2, 3, 1, false, 1, 1, 0, 0},

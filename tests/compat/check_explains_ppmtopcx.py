@@ -56,7 +56,8 @@ def body(work, pcxarray, cgapcx, tools):
         with open(source, "wb") as f:
             f.write(ppm(width, colours))
         for options, suffix in (([], ""), (["-packed"], "_packed")):
-            with open(source, "rb") as i, open(os.path.join(work, stem + suffix + ".pcx"), "wb") as o:
+            target = os.path.join(work, stem + suffix + ".pcx")
+            with open(source, "rb") as i, open(target, "wb") as o:
                 run = subprocess.run([tools["ppmtopcx"]] + options, stdin=i, stdout=o,
                                      stderr=subprocess.PIPE, timeout=60)
             compat.check(run.returncode == 0, f"ppmtopcx {options}: {run.stderr!r}")
@@ -72,8 +73,9 @@ def body(work, pcxarray, cgapcx, tools):
         run = subprocess.run([cgapcx, "check", name], cwd=work, capture_output=True, timeout=60)
         want = [f"{name}: {line.format(name=name, size=size)}" for line in lines]
         got = run.stdout.decode().splitlines()
-        compat.check(len(got) == len(want) and got[:-1] == want[:-1] and
-                     (got[-1] == want[-1] or want[-1].endswith("(") and got[-1].startswith(want[-1])),
+        last_matches = got and (got[-1] == want[-1] or
+                                want[-1].endswith("(") and got[-1].startswith(want[-1]))
+        compat.check(len(got) == len(want) and got[:-1] == want[:-1] and last_matches,
                      f"{name}: cgapcx check printed\n{run.stdout.decode()}not\n" + "\n".join(want))
         compat.check(run.returncode == status and run.stderr == b"",
                      f"{name}: exit {run.returncode}, {run.stderr!r}")
