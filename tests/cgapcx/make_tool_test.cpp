@@ -79,6 +79,9 @@ TEST_F(make_tool_test, makes_from_art_in_each_mode_the_picture_of_its_pixels_tha
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(dir / "again.pcx"), read_file(dir / "out.pcx"));
 
+    const run_result check = cgapcx(dir, {"check", "out.pcx"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.rfind("out.pcx: accepted: ", 0), 0u) << check.out;
     EXPECT_EQ(run(PCXARRAY_BINARY, dir, {"out.pcx"}).status, 0);
     EXPECT_TRUE(fs::exists(dir / "out.c"));
     fs::remove(dir / "out.c");

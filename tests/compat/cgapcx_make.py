@@ -2,7 +2,8 @@
 """cgapcx make's pictures, read by netpbm's decoder and by pcxarray: art in
 the CGA colours, written as a PNG or by netpbm's ppmtopcx and ImageMagick in
 their many PCX layouts, comes out of cgapcx make as a picture that pcxtoppm
-decodes to the very same pixels and that pcxarray converts.
+decodes to the very same pixels, that cgapcx check accepts and that pcxarray
+converts.
 
 usage: cgapcx_make.py CGAPCX_BINARY PCXARRAY_BINARY"""
 
@@ -78,7 +79,10 @@ def make(cgapcx, directory, source, target, *options):
     return run.stderr.decode()
 
 
-def accepted_by_pcxarray(pcxarray, directory, name):
+def accepted_by_pcxarray(pcxarray, directory, name, cgapcx):
+    check = subprocess.run([cgapcx, "check", name], cwd=directory, capture_output=True, timeout=60)
+    compat.check(check.returncode == 0 and b": accepted: " in check.stdout,
+                 f"cgapcx check {name}: exit {check.returncode}: {check.stdout!r}")
     compat.convert(pcxarray, directory, name)
     c_file = os.path.join(directory, name.split(".")[0] + ".c")
     compat.check(os.path.exists(c_file), f"pcxarray wrote no {c_file}")
@@ -129,7 +133,7 @@ def body(directory):
             got_width, got_height, pixels = decoded_pixels(tools["pcxtoppm"], os.path.join(directory, "OUT.PCX"))
             compat.check((got_width, got_height) == (width, 200), f"{source}: {got_width} x {got_height}")
             compat.check(pixels == expected, f"{source} ({summary}): pcxtoppm decodes other pixels")
-            accepted_by_pcxarray(pcxarray, directory, "OUT.PCX")
+            accepted_by_pcxarray(pcxarray, directory, "OUT.PCX", cgapcx)
             tried += 1
 
     # Fitted and dithered pictures of another size, from 24-bit PCX, are read
@@ -144,7 +148,7 @@ def body(directory):
         make(cgapcx, directory, "crop.pcx", "FIT.PCX", "--fit", "--dither", dither)
         got_width, got_height, _ = decoded_pixels(tools["pcxtoppm"], os.path.join(directory, "FIT.PCX"))
         compat.check((got_width, got_height) == (320, 200), f"--fit: {got_width} x {got_height}")
-        accepted_by_pcxarray(pcxarray, directory, "FIT.PCX")
+        accepted_by_pcxarray(pcxarray, directory, "FIT.PCX", cgapcx)
     print(f"{tried} pictures made from PNG, netpbm and ImageMagick files decode to their art")
 
 
