@@ -24,6 +24,19 @@ TEST(png_io, reads_back_what_it_writes) {
   EXPECT_TRUE(back.image.alpha.empty());  // opaque
 }
 
+// An empty IDAT chunk is allowed, and stb_image copies nothing from a null
+// pointer for it: the sanitizers must let that pass.
+TEST(png_io, reads_a_png_whose_first_image_chunk_is_empty) {
+  const rgb_image art = pattern_art(choice_of(4, 1, true, 0));
+  bytes png = write_png(art);
+  const std::size_t after_header = 8 + 25;  // the signature and IHDR
+  const bytes empty_chunk = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png.insert(png.begin() + after_header, empty_chunk.begin(), empty_chunk.end());
+  const image_result back = read_png(png.data(), png.size());
+  ASSERT_EQ(back.error, "");
+  EXPECT_TRUE(back.image.pixels == art.pixels);
+}
+
 // The 13-byte IHDR chunk's data starts at byte 16: width, height, depth and
 // colour type. stb_image does not check chunk CRCs, so changed fields read.
 bytes with_size(bytes png, std::uint32_t width, std::uint32_t height) {
