@@ -30,6 +30,6 @@ struct image_result {
 // above any screen, and small enough that a hostile header cannot make them
 // allocate much.
 constexpr int MAX_IMAGE_SIDE = 16384;
-constexpr std::size_t MAX_IMAGE_PIXELS = std::size_t{1} << 26;
+constexpr std::size_t MAX_IMAGE_PIXELS = std::size_t{1} << 24;
 
 #endif

@@ -72,6 +72,18 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
   if (declared_width > MAX_IMAGE_SIDE || declared_height > MAX_IMAGE_SIDE ||
       std::size_t{declared_width} * declared_height > MAX_IMAGE_PIXELS)
     return refused("too large: " + size);
+  // stb_image allocates what a chunk's length says before it reads the
+  // chunk, so a few bytes could make it ask for gigabytes: every chunk must
+  // lie within the file.
+  for (std::size_t at = 8; at < n;) {
+    if (n - at < 12) return refused("bad PNG: truncated in a chunk header");
+    const std::uint32_t chunk_length = word(at);
+    const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+    if (chunk_length > n - at - 12)
+      return refused("bad PNG: truncated (its " + type + " chunk runs past the end)");
+    at += std::size_t{chunk_length} + 12;
+    if (type == "IEND") break;
+  }
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return refused(std::string("bad PNG: ") + stbi_failure_reason());

@@ -47,6 +47,13 @@ bytes with_size(bytes png, std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+// The first IDAT chunk, after the signature and IHDR, declaring 2 GiB.
+bytes huge_chunk(bytes png) {
+  png[33] = 0x80;
+  png[34] = png[35] = png[36] = 0;
+  return png;
+}
+
 TEST(png_io, refuses_bad_pngs_with_a_reason) {
   const bytes good = write_png(pattern_art(choice_of(4, 1, true, 0)));
   bytes corrupt = good;
@@ -60,7 +67,8 @@ TEST(png_io, refuses_bad_pngs_with_a_reason) {
       {"another format", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "not a PNG picture"},
       {"the signature alone", bytes(good.begin(), good.begin() + 8), "bad PNG: "},
       {"cut in the header", bytes(good.begin(), good.begin() + 20), "bad PNG: "},
-      {"cut in the data", bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), "bad PNG: "},
+      {"cut in the data", bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), "bad PNG: truncated (its IDAT chunk runs past the end)"},
+      {"a chunk longer than the file", huge_chunk(good), "bad PNG: truncated (its IDAT chunk runs past the end)"},
       {"corrupt data", corrupt, "bad PNG: "},
       {"zero width", with_size(good, 0, 200), "bad PNG: zero width or height"},
       {"a huge declared size", with_size(good, 100000, 100000), "too large: 100000 x 100000"},
