@@ -264,7 +264,7 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
       {"y_max below y_min", header_with({{6, 1}, {8, 0}, {10, 0}, {66, 2}}), "zero width or height"},
       {"wider than any screen", header_with({{8, 20000}, {10, 0}, {66, 20002}}), "too large: 20001 x 1"},
       {"too many pixels", header_with({{8, 16383}, {10, 16383}, {66, 16384}}), "too large: 16384 x 16384"},
-      {"a large size in a small file", header_with({{8, 7999}, {10, 7999}, {66, 8000}}, 8, 3), "truncated: 0 bytes of data cannot hold 8000 x 8000 pixels"},
+      {"a large size in a small file", header_with({{8, 3999}, {10, 3999}, {66, 4000}}, 8, 3), "truncated: 0 bytes of data cannot hold 4000 x 4000 pixels"},
       {"lines shorter than the width", header_with({{8, 99}, {10, 0}, {66, 99}}), "99 bytes per line hold fewer than 100 pixels"},
       {"lines far too long", header_with({{8, 0}, {10, 0}, {66, 65535}}), "65535 bytes per line, far more than 1 pixels need"},
       {"data cut short", cut, "truncated: the data ends in line 4 of 5"},
