@@ -11,7 +11,7 @@
 
 // `scale` whole times wider and higher; with `aspect` the height becomes
 // three quarters of the width (320 x 200 gives 320 x 240 at scale 1), each
-// output line showing the nearest picture line.
+// output line showing the picture line it falls in.
 rgb_image render(const std::vector<std::uint8_t>& indices, int width, int height,
                  const cga_choice& choice, int scale, bool aspect);
 
