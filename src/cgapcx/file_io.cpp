@@ -11,6 +11,17 @@
 
 file_contents read_whole_file(const std::string& name, std::size_t limit) {
   file_contents f;
+  // A device or a FIFO could feed the limit's worth of bytes, or never end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(name, ec);
+  if (!ec && std::filesystem::is_directory(status)) {
+    f.error = "is a directory";
+    return f;
+  }
+  if (!ec && !std::filesystem::is_regular_file(status)) {
+    f.error = "not a regular file";
+    return f;
+  }
   std::FILE* in = std::fopen(name.c_str(), "rb");
   if (in == nullptr) {
     f.error = std::strerror(errno);

@@ -13,8 +13,8 @@ struct file_contents {
   std::string error;  // empty when the file was read whole
 };
 
-// The whole file, or an error when it cannot be read or is larger than
-// `limit` bytes.
+// The whole regular file, or an error when it is something else, cannot be
+// read or is larger than `limit` bytes.
 file_contents read_whole_file(const std::string& name, std::size_t limit);
 
 // True when both names lead to one existing file.
