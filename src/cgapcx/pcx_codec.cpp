@@ -92,7 +92,7 @@ pcx_picture read_pcx(const std::uint8_t* data, std::size_t n) {
   const bool direct = bits == 8 && (planes == 3 || planes == 4);
   if (!paletted && !direct)
     return refused("unsupported layout: " + std::to_string(bits) + " bits per pixel in " +
-                   std::to_string(planes) + " planes");
+                   std::to_string(planes) + (planes == 1 ? " plane" : " planes"));
   if (h.x_max < h.x_min || h.y_max < h.y_min)
     return refused("zero width or height (x " + std::to_string(h.x_min) + ".." +
                    std::to_string(h.x_max) + ", y " + std::to_string(h.y_min) + ".." +

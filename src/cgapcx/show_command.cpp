@@ -31,7 +31,7 @@ int run_show(const show_options& o, std::FILE*, std::FILE* err) {
                     ? "not a CGA picture but a PNG; cgapcx make converts it"
                     : "not a CGA picture (" + std::to_string(p.bits_per_pixel) +
                           " bits per pixel in " + std::to_string(p.planes) +
-                          " planes); cgapcx make converts it");
+                          (p.planes == 1 ? " plane" : " planes") + "); cgapcx make converts it");
 
   const bool wide = p.bits_per_pixel == 1;
   if (wide && (!o.palette.empty() || !o.background.empty())) {

@@ -148,6 +148,13 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
   const std::string png = read_file(dir / "art.png");
   write_file(dir / "cut.png", png.substr(0, png.size() / 2));
   write_file(dir / "old.pcx", std::string("an older picture"));
+  bytes eight = valid_header();
+  eight[3] = 8;
+  eight[66] = 64;  // 320 bytes a line
+  eight[67] = 1;
+  for (int y = 0; y < 200; ++y)
+    for (int run = 0; run < 5; ++run) eight.insert(eight.end(), {0xFF, 7, 7});  // 63 and 1
+  write_file(dir / "eight.pcx", eight);
   fs::create_directory(dir / "sub");
   const struct {
     std::vector<std::string> args;
@@ -163,6 +170,7 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"make", "art.png", "missing/out.pcx"}, "cgapcx: missing/out.pcx: No such file or directory\n"},
       {{"show", "art.png", "old.pcx"}, "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
+      {{"show", "eight.pcx", "out.png"}, "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts it\n"},
   };
   const auto before = entries();
   for (const auto& c : cases) {

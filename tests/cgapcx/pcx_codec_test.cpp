@@ -258,7 +258,7 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
       {"a short header", bytes(good.begin(), good.begin() + 100), "too short"},
       {"another first byte", not_pcx, "not a PCX picture (the first byte is 11, not 10)"},
       {"encoding 2", odd_encoding, "unknown encoding 2"},
-      {"3 bits per pixel", three_bits, "unsupported layout: 3 bits per pixel in 1 planes"},
+      {"3 bits per pixel", three_bits, "unsupported layout: 3 bits per pixel in 1 plane"},
       {"5 planes", five_planes, "unsupported layout: 8 bits per pixel in 5 planes"},
       {"x_max below x_min", header_with({{4, 10}, {8, 9}, {10, 0}, {66, 2}}), "zero width or height (x 10..9, y 0..0)"},
       {"y_max below y_min", header_with({{6, 1}, {8, 0}, {10, 0}, {66, 2}}), "zero width or height"},
