@@ -91,7 +91,7 @@ def accepted_by_pcxarray(pcxarray, directory, name, cgapcx):
 
 def body(directory):
     cgapcx, pcxarray = sys.argv[1], sys.argv[2]
-    tools = compat.need_tools("pcxtoppm", "ppmtopcx")
+    tools = compat.need_tools("pcxtoppm", "ppmtopcx", "pngtopam")
     imagemagick = "/usr/bin/convert"  # ImageMagick's own, whatever else is on PATH
     if not os.path.exists(imagemagick):
         if compat.in_ci():
@@ -146,8 +146,17 @@ def body(directory):
                        check=True, timeout=60)
     for dither in ["none", "ordered", "floyd-steinberg", "atkinson"]:
         make(cgapcx, directory, "crop.pcx", "FIT.PCX", "--fit", "--dither", dither)
-        got_width, got_height, _ = decoded_pixels(tools["pcxtoppm"], os.path.join(directory, "FIT.PCX"))
+        got_width, got_height, pixels = decoded_pixels(tools["pcxtoppm"], os.path.join(directory, "FIT.PCX"))
         compat.check((got_width, got_height) == (320, 200), f"--fit: {got_width} x {got_height}")
+        # cgapcx show draws the pixel values chosen in the RGBI colours of
+        # the palette chosen: pcxtoppm, reading the colour map, agrees.
+        show = subprocess.run([cgapcx, "show", "FIT.PCX", "fit.png"], cwd=directory,
+                              capture_output=True, timeout=60)
+        compat.check(show.returncode == 0, f"show FIT.PCX: {show.stderr!r}")
+        pam = subprocess.run([tools["pngtopam"], os.path.join(directory, "fit.png")],
+                             capture_output=True, timeout=60, check=True).stdout
+        compat.check(pam.endswith(pixels) and len(pam) - len(pixels) < 20,
+                     f"--dither {dither}: pcxtoppm and cgapcx show disagree")
         accepted_by_pcxarray(pcxarray, directory, "FIT.PCX", cgapcx)
     print(f"{tried} pictures made from PNG, netpbm and ImageMagick files decode to their art")
 
