@@ -156,3 +156,62 @@ def read_png(path):
     if kind == 6:
         return width, height, b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
     return width, height, pixels
+
+
+# A 5 x 7 font for the 640 x 200 picture's caption, the top row first.
+FONT = {
+    "0": "01110 10001 10011 10101 11001 10001 01110",
+    "2": "01110 10001 00001 00010 00100 01000 11111",
+    "4": "00010 00110 01010 10010 11111 00010 00010",
+    "6": "00110 01000 10000 11110 10001 10001 01110",
+    "x": "00000 00000 10001 01010 00100 01010 10001",
+    "C": "01110 10001 10000 10000 10000 10001 01110",
+    "G": "01110 10001 10000 10111 10001 10001 01111",
+    "A": "01110 10001 10001 11111 10001 10001 10001",
+    " ": "00000 00000 00000 00000 00000 00000 00000",
+}
+
+
+def caption_at(text, left, top, scale):
+    def inked(x, y):
+        col, row = (x - left) // scale, (y - top) // scale
+        if x < left or y < top or row >= 7 or col >= 6 * len(text) or col % 6 == 5:
+            return False
+        return FONT[text[col // 6]].split()[row][col % 6] == "1"
+    return inked
+
+
+def wide_picture():
+    """A 640 x 200 picture with detail at the limit of the mode: a frame on
+    the outermost pixels, single-pixel stripes and checks, diagonals, a ring
+    and a caption; as a PBM, where 0 is white, which ppmtopcx writes as
+    pixel value 1."""
+    caption = caption_at("CGA 640x200", 40, 150, 4)
+
+    def ink(x, y):
+        if x in (0, 639) or y in (0, 199):
+            return True
+        if 16 <= y < 64:
+            if x < 160 and 16 <= x:
+                return x % 2 == 0
+            if 176 <= x < 320:
+                return (x + y) % 2 == 0
+            if 336 <= x < 480:
+                return (x // 2 + y // 2) % 2 == 0
+            if 496 <= x < 624:
+                return (x - y) % 16 < 3
+        dx, dy = (x - 500) / 2.4, y - 128
+        if 36 * 36 <= dx * dx + dy * dy <= 48 * 48:
+            return True
+        if 80 <= y < 120 and 16 <= x < 400:
+            return (x + 3 * y) % 23 == 0
+        return caption(x, y)
+
+    body = bytearray()
+    for y in range(200):
+        for xb in range(80):
+            byte = 0
+            for x in range(8 * xb, 8 * xb + 8):
+                byte = byte << 1 | (0 if ink(x, y) else 1)
+            body.append(byte)
+    return b"P4\n640 200\n" + bytes(body)
