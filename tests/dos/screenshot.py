@@ -148,6 +148,25 @@ def build_show(tools, tool, directory, c):
     return os.path.getsize(os.path.join(directory, "SHOW.COM"))
 
 
+def code_sizes(tools, directory):
+    """The bytes of code that the decoder (cga_unpack.c) and the BIOS calls
+    (cga_bios.c) put into the .COM, as bcc compiles them for it."""
+    sizes = {}
+    for name in ("cga_unpack", "cga_bios"):
+        obj = os.path.join(directory, name + ".o")
+        run = subprocess.run([tools["bcc"], "-Md", "-ansi", "-c", "-o", obj,
+                              os.path.join(SOURCE_DIR, "dos", name + ".c")],
+                             capture_output=True, text=True, timeout=120)
+        compat.check(run.returncode == 0, f"bcc {name}.c:\n{run.stdout}{run.stderr}")
+        run = subprocess.run([tools["size86"], obj], capture_output=True, text=True,
+                             timeout=60)
+        compat.check(run.returncode == 0, f"size86 {name}.o: {run.stderr}")
+        text, data, bss = (int(v) for v in run.stdout.splitlines()[1].split()[:3])
+        compat.check(data == 0 and bss == 0, f"{name}.o has data or bss")
+        sizes[name] = text
+    return sizes
+
+
 def screenshot(tools, display, work, directory):
     """Runs SHOW.COM in DOSBox, takes the screenshot once the picture is
     drawn, ends the program with a key and returns the PNG's path."""
@@ -215,8 +234,8 @@ def compare(c, got, want, keep_dir):
 
 
 def test(work):
-    tools = compat.need_tools("bcc", "as86", "ld86", "dosbox", "Xvfb", "xdotool", "make",
-                              "pcxtoppm", "ppmtopcx")
+    tools = compat.need_tools("bcc", "as86", "ld86", "size86", "dosbox", "Xvfb", "xdotool",
+                              "make", "pcxtoppm", "ppmtopcx")
     tool = os.path.abspath(sys.argv[1])
     keep_dir = sys.argv[2]
     os.makedirs(keep_dir, exist_ok=True)
@@ -257,6 +276,9 @@ def test(work):
         stop(xvfb)
     print(f"pictures proven by screenshot: {len(proven)}; pixels compared: {pixels}; "
           f"kept in {keep_dir}")
+    sizes = code_sizes(tools, work)
+    print(f"code in the .COM: the decoder {sizes['cga_unpack']} bytes, "
+          f"the BIOS calls {sizes['cga_bios']} bytes")
 
 
 if __name__ == "__main__":
