@@ -88,6 +88,7 @@ _cga_video_copy:
 
 #include <bios.h>
 #include <dos.h>
+#include <string.h>
 
 void cga_set_mode(int mode)
 {
