@@ -139,8 +139,8 @@ def complete_png(path):
         return False
 
 
-def build_show(tools, tool, directory, c):
-    run = subprocess.run(["make", "-s", "-f", MAKEFILE, f"PICTURE={c.picture}",
+def build_show(tools, tool, directory, c, picture):
+    run = subprocess.run(["make", "-s", "-f", MAKEFILE, f"PICTURE={picture}",
                           f"MODE={c.mode}", f"COLOURS={c.colours:#04x}",
                           f"PCXARRAY={tool}", f"BCC={tools['bcc']}", "READY=DRAWN.TXT"],
                          cwd=directory, capture_output=True, text=True, timeout=300)
@@ -261,8 +261,7 @@ def test(work):
             directory = os.path.join(work, c.name)
             os.makedirs(directory)
             picture = os.path.join(pictures, c.picture)
-            c.picture = picture
-            size = build_show(tools, tool, directory, c)
+            size = build_show(tools, tool, directory, c, picture)
             png = screenshot(tools, display, work, directory)
             kept = os.path.join(keep_dir, c.name + "_screen.png")
             shutil.copyfile(png, kept)
@@ -274,7 +273,8 @@ def test(work):
                   f"({c.what}): {got[0]} x {got[1]} screenshot equals the picture")
     finally:
         stop(xvfb)
-    print(f"pictures proven by screenshot: {len(proven)}; pixels compared: {pixels}; "
+    print(f"screenshots equal to their pictures: {len(proven)}, of "
+          f"{len(set(c.picture for c in CASES))} pictures; pixels compared: {pixels}; "
           f"kept in {keep_dir}")
     sizes = code_sizes(tools, work)
     print(f"code in the .COM: the decoder {sizes['cga_unpack']} bytes, "
