@@ -17,7 +17,8 @@ float srgb_encode(float v) {
 const std::array<float, 256>& linear_table() {
   static const std::array<float, 256> table = [] {
     std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = srgb_decode(static_cast<float>(i) / 255.0f);
+    for (int i = 0; i < 256; ++i)
+      t[static_cast<std::size_t>(i)] = srgb_decode(static_cast<float>(i) / 255.0f);
     return t;
   }();
   return table;
@@ -32,9 +33,13 @@ std::uint8_t linear_to_srgb(float value) {
   return static_cast<std::uint8_t>(std::lround(srgb_encode(v) * 255.0f));
 }
 
-linear_rgb to_linear(rgb c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
+linear_rgb to_linear(rgb c) {
+  return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
+}
 
-rgb to_srgb(linear_rgb c) { return {linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b)}; }
+rgb to_srgb(linear_rgb c) {
+  return {linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b)};
+}
 
 // Björn Ottosson's matrices, from linear sRGB through LMS cone responses.
 oklab to_oklab(linear_rgb c) {

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,21 +58,32 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(&temp[0]);
   if (fd < 0) return std::strerror(errno);
+  std::string error;
+#ifdef _WIN32
+  if (::_setmode(fd, _O_BINARY) < 0) error = std::strerror(errno);
+#else
   // mkstemp makes the file 0600; the output gets what a newly created file
   // would.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  std::string error;
   if (::fchmod(fd, 0666 & ~mask) != 0) error = std::strerror(errno);
+#endif
   std::size_t done = 0;
   while (error.empty() && done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    const auto put =
+        ::write(fd, data.data() + done,
+                static_cast<unsigned>(std::min<std::size_t>(data.size() - done, 1 << 30)));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) error = std::strerror(errno);
-    else done += static_cast<std::size_t>(put);
+    if (put < 0)
+      error = std::strerror(errno);
+    else
+      done += static_cast<std::size_t>(put);
   }
   if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
-  if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
-  if (!error.empty()) ::unlink(temp.c_str());
+  // std::filesystem::rename replaces an existing target on Windows too.
+  std::error_code ec;
+  if (error.empty()) std::filesystem::rename(temp, target, ec);
+  if (ec) error = ec.message();
+  if (!error.empty()) std::remove(temp.c_str());
   return error;
 }

@@ -35,23 +35,27 @@ rgb_image fit_to_screen(const rgb_image& image, int screen_width, int screen_hei
     in[4 * i + 2] = image.pixels[i].b;
     in[4 * i + 3] = image.alpha_at(i);
   }
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) *
+                                static_cast<std::size_t>(s.height) * 4);
   // The sRGB variant filters in linear light, and weights colour by opacity.
-  stbir_resize_uint8_srgb(in.data(), image.width, image.height, 0, out.data(), s.width, s.height,
-                          0, 4, 3, 0);
+  stbir_resize_uint8_srgb(in.data(), image.width, image.height, 0, out.data(), s.width, s.height, 0,
+                          4, 3, 0);
   rgb_image screen;
   screen.width = screen_width;
   screen.height = screen_height;
-  const std::size_t count = static_cast<std::size_t>(screen_width) * static_cast<std::size_t>(screen_height);
+  const std::size_t count =
+      static_cast<std::size_t>(screen_width) * static_cast<std::size_t>(screen_height);
   screen.pixels.assign(count, rgb{});
   screen.alpha.assign(count, 0);
   const int left = (screen_width - s.width) / 2, top = (screen_height - s.height) / 2;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       const std::size_t from = (static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-                                static_cast<std::size_t>(x)) * 4;
-      const std::size_t to = static_cast<std::size_t>(y + top) * static_cast<std::size_t>(screen_width) +
-                             static_cast<std::size_t>(x + left);
+                                static_cast<std::size_t>(x)) *
+                               4;
+      const std::size_t to =
+          static_cast<std::size_t>(y + top) * static_cast<std::size_t>(screen_width) +
+          static_cast<std::size_t>(x + left);
       screen.pixels[to] = {out[from], out[from + 1], out[from + 2]};
       screen.alpha[to] = out[from + 3];
     }

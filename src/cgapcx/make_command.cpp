@@ -45,16 +45,20 @@ int run_make(const make_options& o, std::FILE*, std::FILE* err) {
   if (!input.error.empty()) return fail(err, o.input, input.error);
   rgb_image image = input.image;
 
-  const bool wide = o.mode == "640" || (o.mode == "auto" && image.width == 640 &&
-                                        image.height == SCREEN_HEIGHT);
+  const bool wide =
+      o.mode == "640" || (o.mode == "auto" && image.width == 640 && image.height == SCREEN_HEIGHT);
   if (wide && (o.palette != "auto" || o.background != "auto")) {
-    std::fputs("cgapcx: --palette and --background are for 320 x 200; 640 x 200 takes "
-               "--foreground (see cgapcx --help)\n", err);
+    std::fputs(
+        "cgapcx: --palette and --background are for 320 x 200; 640 x 200 takes "
+        "--foreground (see cgapcx --help)\n",
+        err);
     return USAGE_ERROR;
   }
   if (!wide && o.foreground != "auto") {
-    std::fputs("cgapcx: --foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette "
-               "and --background (see cgapcx --help)\n", err);
+    std::fputs(
+        "cgapcx: --foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette "
+        "and --background (see cgapcx --help)\n",
+        err);
     return USAGE_ERROR;
   }
   const int width = wide ? 640 : 320;
@@ -80,11 +84,12 @@ int run_make(const make_options& o, std::FILE*, std::FILE* err) {
     if (const auto miss = first_colour_outside(image, fit.choice)) {
       const std::string where = " at " + std::to_string(miss->x) + "," + std::to_string(miss->y);
       if (miss->alpha != 255)
-        return fail(err, o.input, "pixel " + hex(miss->colour) + " with opacity " +
-                                      std::to_string(miss->alpha) + where +
-                                      " is partly transparent (--exact)");
-      return fail(err, o.input, "colour " + hex(miss->colour) + where + " is not in " +
-                                    describe(fit.choice) + " (--exact)");
+        return fail(err, o.input,
+                    "pixel " + hex(miss->colour) + " with opacity " + std::to_string(miss->alpha) +
+                        where + " is partly transparent (--exact)");
+      return fail(err, o.input,
+                  "colour " + hex(miss->colour) + where + " is not in " + describe(fit.choice) +
+                      " (--exact)");
     }
   }
 

@@ -64,7 +64,8 @@ std::vector<std::uint8_t> write_cga_pcx(const std::vector<std::uint8_t>& indices
   const unsigned per_byte = 8 / bits;
   std::uint8_t line[CGA_LINE_BYTES];
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-    const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const std::uint8_t* row =
+        indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     for (std::size_t b = 0; b < CGA_LINE_BYTES; ++b) {
       unsigned byte = 0;
       for (unsigned k = 0; k < per_byte; ++k)
@@ -78,17 +79,18 @@ std::vector<std::uint8_t> write_cga_pcx(const std::vector<std::uint8_t>& indices
 
 pcx_picture read_pcx(const std::uint8_t* data, std::size_t n) {
   if (n < PCX_HEADER_SIZE)
-    return refused("too short for a PCX picture (" + std::to_string(n) + " bytes, the header alone is 128)");
+    return refused("too short for a PCX picture (" + std::to_string(n) +
+                   " bytes, the header alone is 128)");
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::copy(data, data + PCX_HEADER_SIZE, raw);
   const pcx_header h = read_pcx_header(raw);
   if (h.manufacturer != 10)
-    return refused("not a PCX picture (the first byte is " + std::to_string(h.manufacturer) + ", not 10)");
-  if (h.encoding > 1)
-    return refused("unknown encoding " + std::to_string(h.encoding));
+    return refused("not a PCX picture (the first byte is " + std::to_string(h.manufacturer) +
+                   ", not 10)");
+  if (h.encoding > 1) return refused("unknown encoding " + std::to_string(h.encoding));
   const unsigned bits = h.bits_per_pixel, planes = h.planes;
-  const bool paletted = (bits == 1 || bits == 2 || bits == 4 || bits == 8) && planes >= 1 &&
-                        bits * planes <= 8;
+  const bool paletted =
+      (bits == 1 || bits == 2 || bits == 4 || bits == 8) && planes >= 1 && bits * planes <= 8;
   const bool direct = bits == 8 && (planes == 3 || planes == 4);
   if (!paletted && !direct)
     return refused("unsupported layout: " + std::to_string(bits) + " bits per pixel in " +
@@ -109,8 +111,8 @@ pcx_picture read_pcx(const std::uint8_t* data, std::size_t n) {
   // Writers pad lines to an even length at most; anything far longer is a
   // corrupt header, which must not make the reader allocate.
   if (bpl > (width * bits + 7) / 8 + 16)
-    return refused(std::to_string(bpl) + " bytes per line, far more than " +
-                   std::to_string(width) + " pixels need");
+    return refused(std::to_string(bpl) + " bytes per line, far more than " + std::to_string(width) +
+                   " pixels need");
   const std::size_t line_bytes = bpl * planes;
   const std::size_t body = n - PCX_HEADER_SIZE;
   const std::uint8_t* encoded = data + PCX_HEADER_SIZE;
@@ -174,8 +176,8 @@ pcx_picture read_pcx(const std::uint8_t* data, std::size_t n) {
       for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = RGBI_COLOURS[i];
     }
   } else {
-    const bool has_palette = n >= PCX_HEADER_SIZE + VGA_PALETTE_SIZE &&
-                             data[n - VGA_PALETTE_SIZE] == 12;
+    const bool has_palette =
+        n >= PCX_HEADER_SIZE + VGA_PALETTE_SIZE && data[n - VGA_PALETTE_SIZE] == 12;
     for (std::size_t i = 0; i < colours.size(); ++i) {
       if (has_palette) {
         const std::uint8_t* e = data + n - 768 + 3 * i;

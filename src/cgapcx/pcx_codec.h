@@ -36,9 +36,9 @@ struct pcx_picture {
   rgb_image image;
   int bits_per_pixel = 0;
   int planes = 0;
-  std::vector<std::uint8_t> indices;  // empty for 24-bit pictures
+  std::vector<std::uint8_t> indices;          // empty for 24-bit pictures
   std::array<std::uint8_t, 48> colour_map{};  // the header's 16-colour map
-  std::string error;                  // empty when the picture was read
+  std::string error;                          // empty when the picture was read
 };
 
 // Reads 1, 2, 4 or 8 bits per pixel in 1 to 4 planes: 1-bit monochrome, CGA,

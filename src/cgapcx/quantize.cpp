@@ -136,8 +136,9 @@ mix best_mix(const screen& s, linear_rgb c) {
       const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
       // A mix of far-apart colours shows as a coarse pattern; prefer close
       // pairs a little.
-      const float pattern = f * (1 - f) * distance(s.lab[static_cast<std::size_t>(i)],
-                                                   s.lab[static_cast<std::size_t>(j)]);
+      const float pattern =
+          f * (1 - f) *
+          distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
       const float error = distance(to_oklab(m), to_oklab(c)) + 0.2f * pattern;
       if (error < best_error) {
         best_error = error;
@@ -154,11 +155,11 @@ struct tap {
   int dx, dy;
   float weight;
 };
-constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f},
-                                   {1, 1, 1 / 16.0f}};
+constexpr tap FLOYD_STEINBERG[] = {
+    {1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f}, {1, 1, 1 / 16.0f}};
 // Atkinson passes on three quarters of the error, which keeps contrast.
-constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f},  {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
-                            {0, 1, 1 / 8.0f},  {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
+constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
+                            {0, 1, 1 / 8.0f}, {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
 
 constexpr float ERROR_REACH = 0.5f;
 
@@ -322,8 +323,8 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
     const bool backwards = y % 2 == 1;
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                            static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
       int index = 0;
       if (image.alpha_at(i) != 0) {
         // Light adds up, so the colour that leaves the least error to pass
@@ -335,8 +336,8 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
         float least = INFINITY;
         for (int k = 0; k < s.count; ++k) {
           const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
-          const float d = (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) +
-                          (v.b - p.b) * (v.b - p.b);
+          const float d =
+              (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) + (v.b - p.b) * (v.b - p.b);
           if (d < least) least = d, index = k;
         }
         const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
@@ -391,7 +392,8 @@ std::vector<entry> merged_colours(std::vector<entry> entries) {
     const auto n = static_cast<double>(k.count);
     entry e;
     e.count = k.count;
-    e.linear = {static_cast<float>(k.r / n), static_cast<float>(k.g / n), static_cast<float>(k.b / n)};
+    e.linear = {static_cast<float>(k.r / n), static_cast<float>(k.g / n),
+                static_cast<float>(k.b / n)};
     e.lab = to_oklab(e.linear);
     e.colour = to_srgb(e.linear);
     // The mean of colours is no RGBI colour, even if it rounds to one.
@@ -514,7 +516,8 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
 
 std::size_t count_colours(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(image.pixels[i], image.alpha_at(i));
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = key_of(image.pixels[i], image.alpha_at(i));
   std::sort(keys.begin(), keys.end());
   return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
 }

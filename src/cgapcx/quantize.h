@@ -22,8 +22,8 @@ enum class dither_kind { none, ordered, floyd_steinberg, atkinson };
 
 // What the user fixed; whatever is left empty is searched.
 struct choice_request {
-  bool wide = false;              // 640 x 200 in two colours (mode 6)
-  std::optional<int> palette;     // 0, 1 or 2 (2 is mode 5)
+  bool wide = false;           // 640 x 200 in two colours (mode 6)
+  std::optional<int> palette;  // 0, 1 or 2 (2 is mode 5)
   std::optional<bool> high;
   std::optional<int> background;  // 0..15
   std::optional<int> foreground;  // 0..15, mode 6

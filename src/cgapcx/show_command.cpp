@@ -35,20 +35,24 @@ int run_show(const show_options& o, std::FILE*, std::FILE* err) {
 
   const bool wide = p.bits_per_pixel == 1;
   if (wide && (!o.palette.empty() || !o.background.empty())) {
-    std::fputs("cgapcx: --palette and --background are for 2 bits per pixel; a 1-bit picture "
-               "takes --foreground (see cgapcx --help)\n", err);
+    std::fputs(
+        "cgapcx: --palette and --background are for 2 bits per pixel; a 1-bit picture "
+        "takes --foreground (see cgapcx --help)\n",
+        err);
     return USAGE_ERROR;
   }
   if (!wide && !o.foreground.empty()) {
-    std::fputs("cgapcx: --foreground is for 1 bit per pixel; a 2-bit picture takes --palette "
-               "and --background (see cgapcx --help)\n", err);
+    std::fputs(
+        "cgapcx: --foreground is for 1 bit per pixel; a 2-bit picture takes --palette "
+        "and --background (see cgapcx --help)\n",
+        err);
     return USAGE_ERROR;
   }
 
   // A map of zeros says nothing; the BIOS sets up palette 1 high on black,
   // and white on black in 640 x 200.
-  const bool empty_map = std::all_of(p.colour_map.begin(), p.colour_map.end(),
-                                     [](std::uint8_t b) { return b == 0; });
+  const bool empty_map =
+      std::all_of(p.colour_map.begin(), p.colour_map.end(), [](std::uint8_t b) { return b == 0; });
   std::optional<cga_choice> choice;
   if (empty_map) {
     choice = cga_choice{};
@@ -72,8 +76,10 @@ int run_show(const show_options& o, std::FILE*, std::FILE* err) {
   if (!o.background.empty()) choice->background = std::stoi(o.background);
   if (!o.foreground.empty()) choice->foreground = std::stoi(o.foreground);
 
-  if (same_file(o.picture, o.output)) return fail(err, o.output, "output would overwrite the picture");
-  const rgb_image shown = render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
+  if (same_file(o.picture, o.output))
+    return fail(err, o.output, "output would overwrite the picture");
+  const rgb_image shown =
+      render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
   const std::string error = replace_file(o.output, write_png(shown));
   if (!error.empty()) return fail(err, o.output, error);
   std::fprintf(err, "cgapcx: %s: %d x %d, mode %d, %s\n", o.output.c_str(), shown.width,

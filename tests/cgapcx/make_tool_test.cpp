@@ -29,8 +29,7 @@ run_result run(const char* binary, const fs::path& cwd, const std::vector<std::s
     const int flags = O_WRONLY | O_CREAT | O_TRUNC;
     const int out = ::open(out_path.c_str(), flags, 0600);
     const int err = ::open(err_path.c_str(), flags, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(cwd.c_str()) != 0)
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
       ::_exit(127);
     ::alarm(20);
     std::vector<char*> argv{const_cast<char*>(binary)};
@@ -56,15 +55,23 @@ bytes as_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 
 class make_tool_test : public temp_dir_test {};
 
-TEST_F(make_tool_test, makes_from_art_in_each_mode_the_picture_of_its_pixels_that_pcxarray_accepts) {
+TEST_F(make_tool_test,
+       makes_from_art_in_each_mode_the_picture_of_its_pixels_that_pcxarray_accepts) {
   const struct {
     cga_choice choice;
     const char* summary;
   } cases[] = {
-      {choice_of(4, 1, true, 0), "cgapcx: out.pcx: mode 4, palette 1 high, background 0; 4 input colours; mean error 0.0000 (Oklab)\n"},
-      {choice_of(4, 0, false, 1), "cgapcx: out.pcx: mode 4, palette 0, background 1; 4 input colours; mean error 0.0000 (Oklab)\n"},
-      {choice_of(5, 2, true, 8), "cgapcx: out.pcx: mode 5, palette 2 high, background 8; 4 input colours; mean error 0.0000 (Oklab)\n"},
-      {choice_of(6, 1, false, 0, 10), "cgapcx: out.pcx: mode 6, foreground 10; 2 input colours; mean error 0.0000 (Oklab)\n"},
+      {choice_of(4, 1, true, 0),
+       "cgapcx: out.pcx: mode 4, palette 1 high, background 0; 4 input colours; mean error 0.0000 "
+       "(Oklab)\n"},
+      {choice_of(4, 0, false, 1),
+       "cgapcx: out.pcx: mode 4, palette 0, background 1; 4 input colours; mean error 0.0000 "
+       "(Oklab)\n"},
+      {choice_of(5, 2, true, 8),
+       "cgapcx: out.pcx: mode 5, palette 2 high, background 8; 4 input colours; mean error 0.0000 "
+       "(Oklab)\n"},
+      {choice_of(6, 1, false, 0, 10),
+       "cgapcx: out.pcx: mode 6, foreground 10; 2 input colours; mean error 0.0000 (Oklab)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.choice));
@@ -73,7 +80,8 @@ TEST_F(make_tool_test, makes_from_art_in_each_mode_the_picture_of_its_pixels_tha
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.summary);
-    EXPECT_EQ(as_bytes(read_file(dir / "out.pcx")), write_cga_pcx(pattern_values(c.choice), c.choice));
+    EXPECT_EQ(as_bytes(read_file(dir / "out.pcx")),
+              write_cga_pcx(pattern_values(c.choice), c.choice));
     // A CGA picture in, the same picture out.
     const run_result again = cgapcx(dir, {"make", "out.pcx", "again.pcx"});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -97,13 +105,17 @@ TEST_F(make_tool_test, takes_the_palette_background_foreground_and_dither_given)
     const run_result r = cgapcx(dir, {"make", "ramp.png", "out.pcx", "--palette", "0-high",
                                       "--background", "1", "--dither", dither});
     EXPECT_EQ(r.status, 0) << dither << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("cgapcx: out.pcx: mode 4, palette 0 high, background 1; 51200 input colours; mean error 0.", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("cgapcx: out.pcx: mode 4, palette 0 high, background 1; 51200 input "
+                          "colours; mean error 0.",
+                          0),
+              0u)
+        << r.err;
     const std::string pcx = read_file(dir / "out.pcx");
     const auto map = colour_map_for(choice_of(4, 0, true, 1));
     EXPECT_EQ(pcx.substr(16, 48), std::string(map.begin(), map.end()));
   }
-  const run_result wide = cgapcx(dir, {"make", "ramp.png", "wide.pcx", "--mode", "640", "--fit",
-                                       "--foreground", "14"});
+  const run_result wide =
+      cgapcx(dir, {"make", "ramp.png", "wide.pcx", "--mode", "640", "--fit", "--foreground", "14"});
   EXPECT_EQ(wide.status, 0) << wide.err;
   EXPECT_EQ(wide.err.rfind("cgapcx: wide.pcx: mode 6, foreground 14;", 0), 0u) << wide.err;
 }
@@ -112,10 +124,12 @@ TEST_F(make_tool_test, fits_other_sizes_into_the_screen_only_when_asked) {
   write_file(dir / "square.png", write_png(flat(256, 256, RGBI_COLOURS[14])));
   const run_result refused = cgapcx(dir, {"make", "square.png", "out.pcx"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "cgapcx: square.png: 256 x 256, not the screen's 320 x 200 (--fit scales it)\n");
+  EXPECT_EQ(refused.err,
+            "cgapcx: square.png: 256 x 256, not the screen's 320 x 200 (--fit scales it)\n");
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 
-  const run_result fitted = cgapcx(dir, {"make", "square.png", "out.pcx", "--fit", "--palette", "0-high", "--background", "4"});
+  const run_result fitted = cgapcx(
+      dir, {"make", "square.png", "out.pcx", "--fit", "--palette", "0-high", "--background", "4"});
   ASSERT_EQ(fitted.status, 0) << fitted.err;
   const std::string pcx = read_file(dir / "out.pcx");
   const pcx_picture p = read_pcx(reinterpret_cast<const std::uint8_t*>(pcx.data()), pcx.size());
@@ -133,12 +147,17 @@ TEST_F(make_tool_test, exact_refuses_a_colour_outside_the_palette_and_names_wher
   write_file(dir / "art.png", write_png(art));
   const run_result r = cgapcx(dir, {"make", "art.png", "out.pcx", "--exact"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cgapcx: art.png: colour #12ABEF at 300,7 is not in palette 1 high, background 0 (--exact)\n");
+  EXPECT_EQ(r.err,
+            "cgapcx: art.png: colour #12ABEF at 300,7 is not in palette 1 high, background 0 "
+            "(--exact)\n");
   // Palette 0 lacks magenta and white; the cyan of the first pixels makes
   // the best background.
-  const run_result fixed = cgapcx(dir, {"make", "fine.png", "out.pcx", "--exact", "--palette", "0"});
+  const run_result fixed =
+      cgapcx(dir, {"make", "fine.png", "out.pcx", "--exact", "--palette", "0"});
   EXPECT_EQ(fixed.status, 1);
-  EXPECT_EQ(fixed.err, "cgapcx: fine.png: colour #FF55FF at 7,0 is not in palette 0, background 11 (--exact)\n");
+  EXPECT_EQ(
+      fixed.err,
+      "cgapcx: fine.png: colour #FF55FF at 7,0 is not in palette 0, background 11 (--exact)\n");
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 }
 
@@ -167,10 +186,14 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"make", "/dev/zero", "old.pcx"}, "cgapcx: /dev/zero: not a regular file\n"},
       {{"make", "art.png", "art.png"}, "cgapcx: art.png: output would overwrite the input\n"},
       {{"make", "art.png", "./art.png"}, "cgapcx: ./art.png: output would overwrite the input\n"},
-      {{"make", "art.png", "missing/out.pcx"}, "cgapcx: missing/out.pcx: No such file or directory\n"},
-      {{"show", "art.png", "old.pcx"}, "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
+      {{"make", "art.png", "missing/out.pcx"},
+       "cgapcx: missing/out.pcx: No such file or directory\n"},
+      {{"show", "art.png", "old.pcx"},
+       "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
-      {{"show", "eight.pcx", "out.png"}, "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts it\n"},
+      {{"show", "eight.pcx", "out.png"},
+       "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts "
+       "it\n"},
   };
   const auto before = entries();
   for (const auto& c : cases) {
@@ -212,8 +235,8 @@ rgb_image read_png_file(const fs::path& path) {
 }
 
 TEST_F(make_tool_test, show_renders_the_palette_of_the_colour_map_one_pixel_per_cga_pixel) {
-  for (const cga_choice& c : {choice_of(4, 0, true, 9), choice_of(5, 2, false, 0),
-                              choice_of(6, 1, false, 0, 12)}) {
+  for (const cga_choice& c :
+       {choice_of(4, 0, true, 9), choice_of(5, 2, false, 0), choice_of(6, 1, false, 0, 12)}) {
     SCOPED_TRACE(describe(c));
     write_file(dir / "pic.pcx", write_cga_pcx(pattern_values(c), c));
     const run_result r = cgapcx(dir, {"show", "pic.pcx", "pic.png"});
@@ -237,8 +260,11 @@ TEST_F(make_tool_test, show_takes_the_palette_given_where_the_colour_map_does_no
   write_file(dir / "pic.pcx", pcx);
   const run_result r = cgapcx(dir, {"show", "pic.pcx", "pic.png"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cgapcx: pic.pcx: the colour map names no CGA palette; give --palette and --background\n");
-  const run_result given = cgapcx(dir, {"show", "pic.pcx", "pic.png", "--palette", "0", "--background", "2"});
+  EXPECT_EQ(
+      r.err,
+      "cgapcx: pic.pcx: the colour map names no CGA palette; give --palette and --background\n");
+  const run_result given =
+      cgapcx(dir, {"show", "pic.pcx", "pic.png", "--palette", "0", "--background", "2"});
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.err, "cgapcx: pic.png: 320 x 200, mode 4, palette 0, background 2\n");
   EXPECT_TRUE(read_png_file(dir / "pic.png").pixels == pattern_art(c).pixels);

@@ -54,7 +54,8 @@ bytes packed_lines(const std::vector<std::uint8_t>& values, int bits) {
   const int per_byte = 8 / bits;
   for (std::size_t i = 0; i < values.size(); i += static_cast<std::size_t>(per_byte)) {
     unsigned byte = 0;
-    for (int k = 0; k < per_byte; ++k) byte = byte << bits | values[i + static_cast<std::size_t>(k)];
+    for (int k = 0; k < per_byte; ++k)
+      byte = byte << bits | values[i + static_cast<std::size_t>(k)];
     out.push_back(static_cast<std::uint8_t>(byte));
   }
   return out;
@@ -82,7 +83,8 @@ TEST(write_cga_pcx, writes_an_accepted_header_and_lines_that_decode_to_the_pixel
     EXPECT_EQ(raw[64], 0);
     for (std::size_t i = 70; i < PCX_HEADER_SIZE; ++i) ASSERT_EQ(raw[i], 0) << i;
 
-    const rle_decoded d = decode_rle(file.data() + PCX_HEADER_SIZE, file.size() - PCX_HEADER_SIZE, 80, 200);
+    const rle_decoded d =
+        decode_rle(file.data() + PCX_HEADER_SIZE, file.size() - PCX_HEADER_SIZE, 80, 200);
     EXPECT_FALSE(d.truncated);
     EXPECT_EQ(d.trailing, 0u);
     EXPECT_EQ(d.runs_across_lines, 0u);
@@ -100,8 +102,8 @@ TEST(write_cga_pcx, writes_an_accepted_header_and_lines_that_decode_to_the_pixel
 struct layout {
   const char* what;
   int bits, planes, width, height, bytes_per_line;
-  bytes colour_map;   // 48 bytes, or empty for zeros
-  bool vga_palette;   // the 256 colours after the data
+  bytes colour_map;  // 48 bytes, or empty for zeros
+  bool vga_palette;  // the 256 colours after the data
   bool encoded = true;
   int x_min = 0, y_min = 0;
 };
@@ -110,7 +112,10 @@ std::uint8_t value_at(int x, int y, int depth) {
   return static_cast<std::uint8_t>((x * 3 + y * 5 + x / 4) % (1 << depth));
 }
 
-rgb vga_colour(int i) { return rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)}; }
+rgb vga_colour(int i) {
+  return rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+             static_cast<std::uint8_t>(i * 7)};
+}
 
 bytes build(const layout& l) {
   bytes h(PCX_HEADER_SIZE, 0);
@@ -137,13 +142,18 @@ bytes build(const layout& l) {
       bytes plane(static_cast<std::size_t>(l.bytes_per_line), 0);
       for (int x = 0; x < l.width; ++x) {
         unsigned v;
-        if (l.bits == 8 && l.planes >= 3) v = static_cast<unsigned>(x * 16 + y * 3 + p * 50) & 0xFF;
-        else v = (value_at(x, y, l.bits * l.planes) >> (l.bits * p)) & ((1u << l.bits) - 1);
+        if (l.bits == 8 && l.planes >= 3)
+          v = static_cast<unsigned>(x * 16 + y * 3 + p * 50) & 0xFF;
+        else
+          v = (value_at(x, y, l.bits * l.planes) >> (l.bits * p)) & ((1u << l.bits) - 1);
         const int bit = x * l.bits;
-        plane[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(v << (8 - l.bits - bit % 8));
+        plane[static_cast<std::size_t>(bit / 8)] |=
+            static_cast<std::uint8_t>(v << (8 - l.bits - bit % 8));
       }
-      if (l.encoded) encode_rle_line(plane.data(), plane.size(), data);
-      else data.insert(data.end(), plane.begin(), plane.end());
+      if (l.encoded)
+        encode_rle_line(plane.data(), plane.size(), data);
+      else
+        data.insert(data.end(), plane.begin(), plane.end());
     }
   }
   bytes file = join({h, data});
@@ -175,7 +185,8 @@ TEST(read_pcx, reads_every_common_layout) {
   const layout cases[] = {
       {"monochrome", 1, 1, 21, 3, 4, {}, false},
       {"1 bit with a map", 1, 1, 21, 3, 4, map_of({blue, yellow}), false},
-      {"CGA with a map", 2, 1, 17, 3, 6, map_of({blue, RGBI_COLOURS[3], RGBI_COLOURS[5], RGBI_COLOURS[7]}), false},
+      {"CGA with a map", 2, 1, 17, 3, 6,
+       map_of({blue, RGBI_COLOURS[3], RGBI_COLOURS[5], RGBI_COLOURS[7]}), false},
       {"2 bits with any map", 2, 1, 16, 2, 4, map_of({red, grey, yellow, blue}), false},
       {"EGA planes, empty map", 1, 4, 19, 4, 4, {}, false},
       {"EGA planes with a map", 1, 4, 19, 4, 4, eight, false},
@@ -187,7 +198,8 @@ TEST(read_pcx, reads_every_common_layout) {
       {"24 bits in three planes", 8, 3, 11, 4, 12, {}, false},
       {"32 bits in four planes", 8, 4, 11, 4, 12, {}, false},
       {"not encoded", 4, 1, 15, 3, 8, eight, false, false},
-      {"a window away from 0,0", 2, 1, 16, 2, 4, map_of({red, grey, yellow, blue}), false, true, 100, 50},
+      {"a window away from 0,0", 2, 1, 16, 2, 4, map_of({red, grey, yellow, blue}), false, true,
+       100, 50},
   };
   for (const layout& l : cases) {
     SCOPED_TRACE(l.what);
@@ -203,7 +215,9 @@ TEST(read_pcx, reads_every_common_layout) {
         const std::size_t i = static_cast<std::size_t>(y * l.width + x);
         const rgb got = p.image.pixels[i];
         if (depth > 8) {
-          const auto c = [&](int plane) { return static_cast<std::uint8_t>((x * 16 + y * 3 + plane * 50) & 0xFF); };
+          const auto c = [&](int plane) {
+            return static_cast<std::uint8_t>((x * 16 + y * 3 + plane * 50) & 0xFF);
+          };
           ASSERT_EQ(got, (rgb{c(0), c(1), c(2)}));
           ASSERT_EQ(p.image.alpha_at(i), l.planes == 4 ? c(3) : 255);
           continue;
@@ -211,12 +225,19 @@ TEST(read_pcx, reads_every_common_layout) {
         const std::uint8_t v = value_at(x, y, depth);
         ASSERT_EQ(p.indices[i], v);
         rgb want;
-        if (depth == 1 && l.colour_map.empty()) want = v ? rgb{255, 255, 255} : rgb{};
-        else if (depth == 2 && l.colour_map.empty()) want = RGBI_COLOURS[static_cast<std::size_t>(screen_colours(choice_of(4, 1, true, 0))[v])];
-        else if (depth <= 4 && l.colour_map.empty()) want = RGBI_COLOURS[v];
-        else if (depth <= 4) want = rgb{l.colour_map[3u * v], l.colour_map[3u * v + 1], l.colour_map[3u * v + 2]};
-        else if (l.vga_palette) want = vga_colour(v);
-        else want = rgb{v, v, v};
+        if (depth == 1 && l.colour_map.empty())
+          want = v ? rgb{255, 255, 255} : rgb{};
+        else if (depth == 2 && l.colour_map.empty())
+          want =
+              RGBI_COLOURS[static_cast<std::size_t>(screen_colours(choice_of(4, 1, true, 0))[v])];
+        else if (depth <= 4 && l.colour_map.empty())
+          want = RGBI_COLOURS[v];
+        else if (depth <= 4)
+          want = rgb{l.colour_map[3u * v], l.colour_map[3u * v + 1], l.colour_map[3u * v + 2]};
+        else if (l.vga_palette)
+          want = vga_colour(v);
+        else
+          want = rgb{v, v, v};
         ASSERT_EQ(got, want);
       }
     }
@@ -260,13 +281,20 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
       {"encoding 2", odd_encoding, "unknown encoding 2"},
       {"3 bits per pixel", three_bits, "unsupported layout: 3 bits per pixel in 1 plane"},
       {"5 planes", five_planes, "unsupported layout: 8 bits per pixel in 5 planes"},
-      {"x_max below x_min", header_with({{4, 10}, {8, 9}, {10, 0}, {66, 2}}), "zero width or height (x 10..9, y 0..0)"},
-      {"y_max below y_min", header_with({{6, 1}, {8, 0}, {10, 0}, {66, 2}}), "zero width or height"},
-      {"wider than any screen", header_with({{8, 20000}, {10, 0}, {66, 20002}}), "too large: 20001 x 1"},
-      {"too many pixels", header_with({{8, 16383}, {10, 16383}, {66, 16384}}), "too large: 16384 x 16384"},
-      {"a large size in a small file", header_with({{8, 3999}, {10, 3999}, {66, 4000}}, 8, 3), "truncated: 0 bytes of data cannot hold 4000 x 4000 pixels"},
-      {"lines shorter than the width", header_with({{8, 99}, {10, 0}, {66, 99}}), "99 bytes per line hold fewer than 100 pixels"},
-      {"lines far too long", header_with({{8, 0}, {10, 0}, {66, 65535}}), "65535 bytes per line, far more than 1 pixels need"},
+      {"x_max below x_min", header_with({{4, 10}, {8, 9}, {10, 0}, {66, 2}}),
+       "zero width or height (x 10..9, y 0..0)"},
+      {"y_max below y_min", header_with({{6, 1}, {8, 0}, {10, 0}, {66, 2}}),
+       "zero width or height"},
+      {"wider than any screen", header_with({{8, 20000}, {10, 0}, {66, 20002}}),
+       "too large: 20001 x 1"},
+      {"too many pixels", header_with({{8, 16383}, {10, 16383}, {66, 16384}}),
+       "too large: 16384 x 16384"},
+      {"a large size in a small file", header_with({{8, 3999}, {10, 3999}, {66, 4000}}, 8, 3),
+       "truncated: 0 bytes of data cannot hold 4000 x 4000 pixels"},
+      {"lines shorter than the width", header_with({{8, 99}, {10, 0}, {66, 99}}),
+       "99 bytes per line hold fewer than 100 pixels"},
+      {"lines far too long", header_with({{8, 0}, {10, 0}, {66, 65535}}),
+       "65535 bytes per line, far more than 1 pixels need"},
       {"data cut short", cut, "truncated: the data ends in line 4 of 5"},
       {"no data", bytes(good.begin(), good.begin() + PCX_HEADER_SIZE), "truncated"},
   };

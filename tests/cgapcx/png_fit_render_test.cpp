@@ -67,8 +67,11 @@ TEST(png_io, refuses_bad_pngs_with_a_reason) {
       {"another format", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "not a PNG picture"},
       {"the signature alone", bytes(good.begin(), good.begin() + 8), "bad PNG: "},
       {"cut in the header", bytes(good.begin(), good.begin() + 20), "bad PNG: "},
-      {"cut in the data", bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), "bad PNG: truncated (its IDAT chunk runs past the end)"},
-      {"a chunk longer than the file", huge_chunk(good), "bad PNG: truncated (its IDAT chunk runs past the end)"},
+      {"cut in the data",
+       bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+       "bad PNG: truncated (its IDAT chunk runs past the end)"},
+      {"a chunk longer than the file", huge_chunk(good),
+       "bad PNG: truncated (its IDAT chunk runs past the end)"},
       {"corrupt data", corrupt, "bad PNG: "},
       {"zero width", with_size(good, 0, 200), "bad PNG: zero width or height"},
       {"a huge declared size", with_size(good, 100000, 100000), "too large: 100000 x 100000"},
@@ -86,13 +89,11 @@ TEST(fit, keeps_the_displayed_shape_on_a_4_to_3_screen) {
     int width, height, screen_width, fitted_width, fitted_height;
   } cases[] = {
       {320, 240, 320, 320, 200},  // 4:3 fills the screen
-      {640, 480, 320, 320, 200},
-      {160, 120, 640, 640, 200},
+      {640, 480, 320, 320, 200}, {160, 120, 640, 640, 200},
       {256, 256, 320, 240, 200},  // square: three quarters of the width
       {320, 200, 320, 320, 167},  // 16:10 in square pixels is wider than 4:3
-      {400, 100, 320, 320, 67},
-      {100, 400, 320, 60, 200},
-      {1, 10000, 320, 1, 200},    // never less than a pixel
+      {400, 100, 320, 320, 67},  {100, 400, 320, 60, 200},
+      {1, 10000, 320, 1, 200},  // never less than a pixel
       {10000, 1, 640, 640, 1},
   };
   for (const auto& c : cases) {
@@ -123,8 +124,9 @@ TEST(fit, centres_the_picture_on_a_transparent_screen) {
 // Half black and half white columns, averaged, give the light of both: a
 // grey of sRGB BC, not the 80 of averaging sRGB values.
 TEST(fit, filters_in_linear_light) {
-  const rgb_image stripes =
-      image_of(640, 480, [](int x, int) { return x % 2 ? rgb{255, 255, 255} : rgb{}; });
+  const rgb_image stripes = image_of(640, 480, [](int x, int) {
+    return x % 2 ? rgb{255, 255, 255} : rgb{};
+  });
   const rgb_image f = fit_to_screen(stripes, 320, 200);
   const rgb mid = f.pixels[100 * 320 + 160];
   EXPECT_NEAR(mid.r, 0xBC, 2);
@@ -137,11 +139,12 @@ TEST(render, shows_one_pixel_per_cga_pixel_unless_asked_to_zoom_or_stretch) {
     bool aspect;
     int width, height;
   } cases[] = {
-      {4, 1, false, 320, 200}, {4, 1, true, 320, 240}, {4, 3, false, 960, 600},
+      {4, 1, false, 320, 200}, {4, 1, true, 320, 240},  {4, 3, false, 960, 600},
       {4, 2, true, 640, 480},  {6, 1, false, 640, 200}, {6, 1, true, 640, 480},
   };
   for (const auto& c : cases) {
-    const cga_choice choice = c.mode == 6 ? choice_of(6, 1, false, 0, 13) : choice_of(4, 0, true, 1);
+    const cga_choice choice =
+        c.mode == 6 ? choice_of(6, 1, false, 0, 13) : choice_of(4, 0, true, 1);
     const int width = c.mode == 6 ? 640 : 320;
     const std::vector<std::uint8_t> values = pattern_values(choice);
     const rgb_image shown = render(values, width, 200, choice, c.scale, c.aspect);

@@ -16,7 +16,9 @@ bool same_choice(const cga_choice& a, const cga_choice& b) {
   return a.palette == b.palette && a.high == b.high && a.background == b.background;
 }
 
-std::string name_of(const cga_choice& c) { return "mode " + std::to_string(c.mode) + ", " + describe(c); }
+std::string name_of(const cga_choice& c) {
+  return "mode " + std::to_string(c.mode) + ", " + describe(c);
+}
 
 choice_request request_for(const cga_choice& c) {
   choice_request r;
@@ -33,11 +35,10 @@ double share_of(const std::vector<std::uint8_t>& values, std::uint8_t value) {
 // very pixel values it was drawn with, however it is dithered.
 TEST(quantize, art_in_the_rgbi_colours_converts_pixel_for_pixel_in_every_palette) {
   const cga_choice cases[] = {
-      choice_of(4, 1, false, 0), choice_of(4, 1, true, 0),  choice_of(4, 1, true, 8),
-      choice_of(4, 0, false, 1), choice_of(4, 0, true, 9),  choice_of(4, 0, false, 15),
-      choice_of(5, 2, false, 0), choice_of(5, 2, true, 1),  choice_of(5, 2, true, 6),
-      choice_of(6, 1, false, 0, 15), choice_of(6, 1, false, 0, 14),
-      choice_of(6, 1, false, 0, 1),
+      choice_of(4, 1, false, 0),     choice_of(4, 1, true, 0),      choice_of(4, 1, true, 8),
+      choice_of(4, 0, false, 1),     choice_of(4, 0, true, 9),      choice_of(4, 0, false, 15),
+      choice_of(5, 2, false, 0),     choice_of(5, 2, true, 1),      choice_of(5, 2, true, 6),
+      choice_of(6, 1, false, 0, 15), choice_of(6, 1, false, 0, 14), choice_of(6, 1, false, 0, 1),
   };
   for (const cga_choice& expected : cases) {
     SCOPED_TRACE(name_of(expected));
@@ -85,8 +86,8 @@ TEST(quantize, candidates_follow_the_request_and_settle_ties_in_a_fixed_order) {
 
   // A black picture fits many choices exactly; the first wins.
   const rgb_image black = flat(320, 200, rgb{});
-  EXPECT_TRUE(same_choice(choose_palette(black, candidate_choices({})).choice,
-                          choice_of(4, 1, false, 0)));
+  EXPECT_TRUE(
+      same_choice(choose_palette(black, candidate_choices({})).choice, choice_of(4, 1, false, 0)));
   choice_request wide_auto;
   wide_auto.wide = true;
   EXPECT_EQ(choose_palette(flat(640, 200, rgb{}), candidate_choices(wide_auto)).choice.foreground,
@@ -99,8 +100,8 @@ TEST(quantize, colours_are_compared_in_oklab_not_in_srgb) {
   const cga_choice c = choice_of(4, 1, true, 0);
   const quantized q = quantize(flat(320, 200, rgb{0x60, 0x60, 0x60}), c, dither_kind::none);
   EXPECT_EQ(q.indices[0], 2);
-  EXPECT_NEAR(q.mean_error,
-              distance(to_oklab(rgb{0x60, 0x60, 0x60}), to_oklab(RGBI_COLOURS[13])), 1e-6);
+  EXPECT_NEAR(q.mean_error, distance(to_oklab(rgb{0x60, 0x60, 0x60}), to_oklab(RGBI_COLOURS[13])),
+              1e-6);
 
   // A picture mostly in dark blue and brown: palette 0 holds brown, and the
   // search takes the blue as background.
@@ -121,8 +122,8 @@ TEST(quantize, transparent_pixels_are_the_background_and_partly_transparent_ones
   on_black.background = 0;
   const palette_fit fit = choose_palette(image, candidate_choices(on_black));
   EXPECT_EQ(fit.mean_error, 0);
-  for (const dither_kind d : {dither_kind::none, dither_kind::ordered,
-                              dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+  for (const dither_kind d : {dither_kind::none, dither_kind::ordered, dither_kind::floyd_steinberg,
+                              dither_kind::atkinson}) {
     const quantized q = quantize(image, fit.choice, d);
     EXPECT_EQ(share_of(q.indices, 0), 0.5) << static_cast<int>(d);
     EXPECT_EQ(screen_colours(fit.choice)[q.indices.back()], 15);
@@ -138,7 +139,8 @@ TEST(quantize, transparent_pixels_are_the_background_and_partly_transparent_ones
   const cga_choice c = choice_of(4, 1, true, 0);
   const quantized q = quantize(half, c, dither_kind::none);
   EXPECT_EQ(q.indices[0], 1);
-  EXPECT_EQ(q.indices, quantize(flat(320, 200, rgb{0xBC, 0xBC, 0xBC}), c, dither_kind::none).indices);
+  EXPECT_EQ(q.indices,
+            quantize(flat(320, 200, rgb{0xBC, 0xBC, 0xBC}), c, dither_kind::none).indices);
   EXPECT_EQ(quantize(half, choice_of(4, 1, true, 15), dither_kind::none).indices[0], 0);
 }
 
@@ -152,7 +154,8 @@ TEST(quantize, dithering_mixes_colours_in_linear_light) {
   const struct {
     dither_kind kind;
     double tolerance;
-  } cases[] = {{dither_kind::floyd_steinberg, 0.005}, {dither_kind::ordered, 0.01},
+  } cases[] = {{dither_kind::floyd_steinberg, 0.005},
+               {dither_kind::ordered, 0.01},
                // Atkinson drops a quarter of the error, so it strays further.
                {dither_kind::atkinson, 0.1}};
   for (const auto& c : cases) {
@@ -163,9 +166,8 @@ TEST(quantize, dithering_mixes_colours_in_linear_light) {
 }
 
 TEST(quantize, ordered_dithering_repeats_the_bayer_pattern) {
-  const quantized q =
-      quantize(flat(640, 200, rgb{0x80, 0x80, 0x80}), choice_of(6, 1, false, 0, 15),
-               dither_kind::ordered);
+  const quantized q = quantize(flat(640, 200, rgb{0x80, 0x80, 0x80}), choice_of(6, 1, false, 0, 15),
+                               dither_kind::ordered);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 640; ++x)
       ASSERT_EQ(q.indices[static_cast<std::size_t>(y * 640 + x)],
