@@ -19,7 +19,7 @@ inline void check_image(const rgb_image& image) {
     std::abort();
 }
 
-// `how` picks the mode, the request and the dithering. The picture, or the
+// `how` picks the mode, the request, the dithering and the read-back. The picture, or the
 // picture fitted into a small screen, is mapped and set into the top left
 // of a screen to be written and read back. Only small pictures are mapped,
 // which keeps the fuzzers fast: mapping is the same for every size.
@@ -57,6 +57,9 @@ inline void run_make_pipeline(const rgb_image& image, std::uint8_t how) {
       if (v > most) std::abort();
       screen[static_cast<std::size_t>(y * width + x)] = v;
     }
+  // Writing and reading back a whole screen costs more than the rest; it is
+  // done for one input in two.
+  if (!(how & 0x20)) return;
   const std::vector<std::uint8_t> file = write_cga_pcx(screen, fit.choice);
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::copy(file.begin(), file.begin() + PCX_HEADER_SIZE, raw);
