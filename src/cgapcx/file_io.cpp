@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,10 +55,52 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+namespace {
+
+// The temporary file being written, for the signal handler: a run ended by
+// SIGINT or SIGTERM (or SIGHUP) removes it first.
+char pending_temp[4096];
+
+extern "C" void remove_pending_temp(int sig) {
+  if (pending_temp[0] != '\0') std::remove(pending_temp);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM,
+#ifdef SIGHUP
+                                   SIGHUP
+#endif
+};
+
+// Removes the file on the signals above while it lives, except those that
+// were ignored when the run started (nohup), which stay ignored.
+class pending_file {
+ public:
+  pending_file() {
+    for (const int sig : CLEANUP_SIGNALS)
+      if (std::signal(sig, remove_pending_temp) == SIG_IGN) std::signal(sig, SIG_IGN);
+  }
+  void set(const std::string& path) {
+    if (path.size() < sizeof pending_temp) std::memcpy(pending_temp, path.c_str(), path.size() + 1);
+  }
+  pending_file(const pending_file&) = delete;
+  pending_file& operator=(const pending_file&) = delete;
+  ~pending_file() {
+    for (const int sig : CLEANUP_SIGNALS)
+      if (std::signal(sig, SIG_DFL) == SIG_IGN) std::signal(sig, SIG_IGN);
+    pending_temp[0] = '\0';
+  }
+};
+
+}  // namespace
+
 std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
   std::string temp = target + ".XXXXXX";
+  pending_file pending;
   const int fd = ::mkstemp(&temp[0]);
   if (fd < 0) return std::strerror(errno);
+  pending.set(temp);
   std::string error;
 #ifdef _WIN32
   if (::_setmode(fd, _O_BINARY) < 0) error = std::strerror(errno);

@@ -2,6 +2,8 @@
 // write, their summary lines, and their failures, which leave every file as
 // it was.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@ struct run_result {
 
 // Runs a binary in cwd, its output captured beside cwd. A hung run is ended
 // by SIGALRM after 20 s, which fails the test.
-run_result run(const char* binary, const fs::path& cwd, const std::vector<std::string>& args) {
+run_result run(const char* binary, const fs::path& cwd, const std::vector<std::string>& args,
+               rlim_t file_size_limit = RLIM_INFINITY) {
   const fs::path out_path = cwd.string() + ".stdout", err_path = cwd.string() + ".stderr";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -32,6 +35,10 @@ run_result run(const char* binary, const fs::path& cwd, const std::vector<std::s
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
       ::_exit(127);
     ::alarm(20);
+    // A full disk, as far as the tool can tell.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{file_size_limit, file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -208,6 +215,26 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
     EXPECT_EQ(read_file(dir / "art.png"), png);
   }
+}
+
+// A full disk: the write fails, the temporary file goes, the older output
+// stays whole.
+TEST_F(make_tool_test, a_failed_write_leaves_the_older_output_and_no_temporary_file) {
+  write_file(dir / "art.png", write_png(pattern_art(choice_of(4, 1, true, 0))));
+  write_file(dir / "old.pcx", std::string("an older picture"));
+  write_file(dir / "pic.pcx",
+             write_cga_pcx(pattern_values(choice_of(4, 1, true, 0)), choice_of(4, 1, true, 0)));
+  write_file(dir / "old.png", std::string("an older rendering"));
+  const auto before = entries();
+  const run_result made = run(CGAPCX_BINARY, dir, {"make", "art.png", "old.pcx"}, 1000);
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.err, "cgapcx: old.pcx: File too large\n");
+  const run_result shown = run(CGAPCX_BINARY, dir, {"show", "pic.pcx", "old.png"}, 1000);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.err, "cgapcx: old.png: File too large\n");
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+  EXPECT_EQ(read_file(dir / "old.png"), "an older rendering");
 }
 
 TEST_F(make_tool_test, options_of_the_other_mode_are_usage_errors) {
