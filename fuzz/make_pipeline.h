@@ -46,8 +46,9 @@ inline void run_make_pipeline(const rgb_image& image, std::uint8_t how) {
     request.palette = how >> 6 & 1 ? 2 : 0;
     request.high = how & 4;
   }
-  const palette_fit fit = choose_palette(picture, candidate_choices(request));
-  const quantized q = quantize(picture, fit.choice, static_cast<dither_kind>(how >> 3 & 3));
+  const auto dither = static_cast<dither_kind>(how >> 3 & 3);
+  const palette_fit fit = choose_palette(picture, candidate_choices(request), dither);
+  const quantized q = quantize(picture, fit.choice, dither);
   if (q.indices.size() != picture.pixels.size()) std::abort();
   const std::uint8_t most = wide ? 1 : 3;
   std::vector<std::uint8_t> screen(static_cast<std::size_t>(width) * SCREEN_HEIGHT, 0);

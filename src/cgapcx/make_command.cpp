@@ -78,7 +78,7 @@ int run_make(const make_options& o, std::FILE*, std::FILE* err) {
   }
   request.background = colour_number(o.background);
   request.foreground = colour_number(o.foreground);
-  const palette_fit fit = choose_palette(image, candidate_choices(request));
+  const palette_fit fit = choose_palette(image, candidate_choices(request), dither_of(o.dither));
 
   if (o.exact) {
     if (const auto miss = first_colour_outside(image, fit.choice)) {

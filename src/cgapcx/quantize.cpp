@@ -403,6 +403,43 @@ std::vector<entry> merged_colours(std::vector<entry> entries) {
   return out;
 }
 
+// For choosing a palette to dither with: what matters is how near the
+// screen's mixes come to a colour, not its nearest single colour. The mixes
+// are sampled an eighth apart in each share (165 of four colours).
+struct mixes {
+  std::vector<oklab> labs;
+
+  float distance(const screen& s, const entry& e) const {
+    oklab lab = e.lab;
+    if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
+    float best = INFINITY;
+    for (const oklab& m : labs) best = std::min(best, distance_squared(lab, m));
+    return std::sqrt(best);
+  }
+};
+
+mixes mixes_of(const screen& s) {
+  mixes m;
+  const int n = s.count == 2 ? 16 : 8;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; i + j <= n; ++j)
+      for (int k = 0; i + j + k <= n; ++k) {
+        if (s.count == 2 && (j != 0 || k != 0)) continue;
+        const float f = 1.0f / static_cast<float>(n);
+        const float w[4] = {static_cast<float>(i) * f, static_cast<float>(n - i - j - k) * f,
+                            static_cast<float>(j) * f, static_cast<float>(k) * f};
+        linear_rgb p;
+        for (int c = 0; c < s.count; ++c) {
+          const linear_rgb& v = s.linear[static_cast<std::size_t>(c)];
+          p.r += w[c] * v.r;
+          p.g += w[c] * v.g;
+          p.b += w[c] * v.b;
+        }
+        m.labs.push_back(to_oklab(p));
+      }
+  return m;
+}
+
 }  // namespace
 
 std::vector<cga_choice> candidate_choices(const choice_request& r) {
@@ -440,15 +477,22 @@ std::vector<cga_choice> candidate_choices(const choice_request& r) {
   return out;
 }
 
-palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates) {
+palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
+                           dither_kind dither) {
   const std::vector<entry> entries = merged_colours(distinct_colours(image));
   palette_fit best;
   double best_total = INFINITY;
   for (const cga_choice& choice : candidates) {
     const screen s = screen_of(choice);
+    const mixes reach = dither == dither_kind::none ? mixes{} : mixes_of(s);
     double total = 0;
     for (const entry& e : entries) {
-      total += static_cast<double>(nearest_for(s, e).error) * static_cast<double>(e.count);
+      double error = nearest_for(s, e).error;
+      // A tenth of the nearest colour's distance still counts: of palettes
+      // that mix a colour equally well, the one that holds it is better,
+      // with less of a pattern (and art in its colours stays exact).
+      if (!reach.labs.empty() && error > 0) error = reach.distance(s, e) + 0.1 * error;
+      total += error * static_cast<double>(e.count);
       if (total >= best_total) break;
     }
     if (total < best_total) {

@@ -36,12 +36,14 @@ std::vector<cga_choice> candidate_choices(const choice_request& request);
 
 struct palette_fit {
   cga_choice choice;
-  double mean_error = 0;  // mean Oklab distance of each pixel to its nearest colour
+  double mean_error = 0;  // the mean Oklab distance the choice was judged by
 };
 
 // The candidate whose nearest colours are closest to the picture's pixels,
-// the first of equals. Candidates must not be empty.
-palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates);
+// the first of equals; for dithering, the one whose mixes of colours come
+// closest. Candidates must not be empty.
+palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
+                           dither_kind dither = dither_kind::none);
 
 struct quantized {
   std::vector<std::uint8_t> indices;  // one pixel value per pixel, row by row

@@ -113,6 +113,31 @@ TEST(quantize, colours_are_compared_in_oklab_not_in_srgb) {
   EXPECT_EQ(fit.choice.background, 1);
 }
 
+// Dithered, a grey ramp needs black and white, which mix into every grey;
+// mapped to the nearest colours, it is better off with the two greys.
+TEST(quantize, the_palette_for_dithering_is_the_one_whose_mixes_come_nearest) {
+  const rgb_image ramp = image_of(320, 200, [](int x, int) {
+    const auto v = static_cast<std::uint8_t>(x * 255 / 319);
+    return rgb{v, v, v};
+  });
+  const cga_choice plain = choose_palette(ramp, candidate_choices({})).choice;
+  EXPECT_TRUE(same_choice(plain, choice_of(4, 1, false, 8))) << name_of(plain);
+  for (const dither_kind d :
+       {dither_kind::ordered, dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+    const cga_choice mixed = choose_palette(ramp, candidate_choices({}), d).choice;
+    const auto colours = screen_colours(mixed);
+    EXPECT_EQ(colours[0], 0) << name_of(mixed);
+    EXPECT_NE(std::find(colours.begin(), colours.end(), 15), colours.end()) << name_of(mixed);
+  }
+  // Art in the colours of a palette is still best shown in that palette.
+  for (const cga_choice& c : {choice_of(4, 0, false, 1), choice_of(5, 2, true, 6)}) {
+    const palette_fit fit =
+        choose_palette(pattern_art(c), candidate_choices({}), dither_kind::floyd_steinberg);
+    EXPECT_TRUE(same_choice(fit.choice, c)) << name_of(fit.choice);
+    EXPECT_EQ(fit.mean_error, 0);
+  }
+}
+
 TEST(quantize, transparent_pixels_are_the_background_and_partly_transparent_ones_blend_onto_it) {
   rgb_image image = flat(320, 200, RGBI_COLOURS[15]);
   image.alpha.assign(image.pixels.size(), 255);
