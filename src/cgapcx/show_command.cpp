@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int USAGE_ERROR = 2;
+constexpr long long MOST_SHOWN = 640LL * 16 * 480 * 16;
 
 int fail(std::FILE* err, const std::string& name, const std::string& why) {
   std::fprintf(err, "cgapcx: %s: %s\n", name.c_str(), why.c_str());
@@ -76,6 +77,15 @@ int run_show(const show_options& o, std::FILE*, std::FILE* err) {
   if (!o.background.empty()) choice->background = std::stoi(o.background);
   if (!o.foreground.empty()) choice->foreground = std::stoi(o.foreground);
 
+  // As large as the largest screen at the largest zoom, stretched; a PCX of
+  // another size could ask for far more.
+  const long long out_width = static_cast<long long>(p.image.width) * o.scale;
+  const long long out_height =
+      o.aspect ? out_width * 3 / 4 : static_cast<long long>(p.image.height) * o.scale;
+  if (out_width * out_height > MOST_SHOWN)
+    return fail(err, o.picture,
+                "too large to show: " + std::to_string(out_width) + " x " +
+                    std::to_string(out_height) + " pixels");
   if (same_file(o.picture, o.output))
     return fail(err, o.output, "output would overwrite the picture");
   const rgb_image shown =

@@ -181,6 +181,16 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
   for (int y = 0; y < 200; ++y)
     for (int run = 0; run < 5; ++run) eight.insert(eight.end(), {0xFF, 7, 7});  // 63 and 1
   write_file(dir / "eight.pcx", eight);
+  // 1281 x 1 at 2 bits per pixel: small, but wider than any screen.
+  bytes wide = valid_header();
+  wide[8] = 0;  // x_max 1280
+  wide[9] = 5;
+  wide[11] = 0;  // y_max 0
+  wide[10] = 0;
+  wide[66] = 66;  // 322 bytes a line
+  wide[67] = 1;
+  for (int run = 0; run < 7; ++run) wide.insert(wide.end(), {0xEE, 0});  // 7 x 46
+  write_file(dir / "wide.pcx", wide);
   fs::create_directory(dir / "sub");
   const struct {
     std::vector<std::string> args;
@@ -198,6 +208,8 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"show", "art.png", "old.pcx"},
        "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
+      {{"show", "wide.pcx", "out.png", "--scale", "16", "--aspect"},
+       "cgapcx: wide.pcx: too large to show: 20496 x 15372 pixels\n"},
       {{"show", "eight.pcx", "out.png"},
        "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts "
        "it\n"},
