@@ -12,24 +12,26 @@
 
 using bytes = std::vector<std::uint8_t>;
 
+// A little-endian word of a header.
+inline void put_word(bytes& h, std::size_t at, unsigned v) {
+  h[at] = static_cast<std::uint8_t>(v & 0xFF);
+  h[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+}
+
 // A 320 x 200 header at 2 bits per pixel, or its 640 x 200 counterpart at
 // 1 bit per pixel, with every tested field right and the rest left at zero.
 inline bytes valid_header(bool wide = false) {
   bytes h(PCX_HEADER_SIZE, 0);
-  const auto put_word = [&h](std::size_t at, unsigned v) {
-    h[at] = static_cast<std::uint8_t>(v & 0xFF);
-    h[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
   h[0] = 10;
   h[1] = 5;
   h[2] = 1;
   h[3] = wide ? 1 : 2;
-  put_word(8, wide ? 639 : 319);
-  put_word(10, 199);
-  put_word(12, wide ? 640 : 320);
-  put_word(14, 200);
+  put_word(h, 8, wide ? 639 : 319);
+  put_word(h, 10, 199);
+  put_word(h, 12, wide ? 640 : 320);
+  put_word(h, 14, 200);
   h[65] = 1;
-  put_word(66, 80);
+  put_word(h, 66, 80);
   return h;
 }
 

@@ -9,11 +9,6 @@
 
 #include "test_picture.h"
 
-inline void put_word(bytes& h, std::size_t at, unsigned v) {
-  h[at] = static_cast<std::uint8_t>(v & 0xFF);
-  h[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 // A header of any layout, the colour map left at zero.
 inline bytes pcx_header_of(unsigned bits, unsigned planes, unsigned width, unsigned height,
                            unsigned h_res, unsigned v_res, unsigned bytes_per_line) {

@@ -10,46 +10,12 @@
 
 #include "check.h"
 #include "check_cases.h"
+#include "run_tool.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct run_result {
-  int status;  // exit status, or -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs a binary in cwd; its output goes to files beside cwd. A run that
-// hangs is ended by SIGALRM after 20 s, which fails the test instead of
-// holding up the suite.
-run_result run(const char* binary, const fs::path& cwd, const std::vector<std::string>& args) {
-  const fs::path out_path = cwd.string() + ".stdout", err_path = cwd.string() + ".stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-    const int out = ::open(out_path.c_str(), flags, 0600);
-    const int err = ::open(err_path.c_str(), flags, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(cwd.c_str()) != 0)
-      ::_exit(127);
-    ::alarm(20);
-    std::vector<char*> argv{const_cast<char*>(binary)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary, argv.data());
-    ::_exit(127);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  run_result r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_path),
-               read_file(err_path)};
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return r;
-}
 
 run_result check(const fs::path& cwd, std::vector<std::string> pictures) {
   pictures.insert(pictures.begin(), "check");

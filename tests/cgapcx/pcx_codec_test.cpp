@@ -119,10 +119,7 @@ rgb vga_colour(int i) {
 
 bytes build(const layout& l) {
   bytes h(PCX_HEADER_SIZE, 0);
-  const auto word = [&h](std::size_t at, int v) {
-    h[at] = static_cast<std::uint8_t>(v & 0xFF);
-    h[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
+  const auto word = [&h](std::size_t at, int v) { put_word(h, at, static_cast<unsigned>(v)); };
   h[0] = 10;
   h[1] = 5;
   h[2] = l.encoded ? 1 : 0;
@@ -252,10 +249,7 @@ bytes header_with(std::initializer_list<std::pair<std::size_t, int>> words, std:
   h[2] = 1;
   h[3] = bits;
   h[65] = planes;
-  for (const auto& [at, v] : words) {
-    h[at] = static_cast<std::uint8_t>(v & 0xFF);
-    h[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
-  }
+  for (const auto& [at, v] : words) put_word(h, at, static_cast<unsigned>(v));
   return h;
 }
 
