@@ -84,67 +84,47 @@ _cga_video_copy:
         ret
 #endasm
 
-#elif defined(__TURBOC__) || defined(__BORLANDC__)
+#else
 
+/* The other compilers share int86 and movedata, and differ only in the
+ * names of the port write and the keyboard read. */
 #include <bios.h>
 #include <dos.h>
 #include <string.h>
 
-void cga_set_mode(int mode)
-{
-    union REGS r;
-    r.h.ah = 0;
-    r.h.al = (unsigned char)mode;
-    int86(0x10, &r, &r);
-}
-
-void cga_set_colour_select(unsigned char value)
-{
-    outportb(0x3D9, value);
-}
-
-unsigned cga_wait_key(void)
-{
-    return (unsigned)bioskey(0);
-}
-
-void cga_video_copy(unsigned offset, const unsigned char *line, unsigned count)
-{
-    const unsigned char far *from = line;
-    movedata(FP_SEG(from), FP_OFF(from), CGA_VIDEO_SEGMENT, offset, count);
-}
-
+#if defined(__TURBOC__) || defined(__BORLANDC__)
+#define CGA_PORT_WRITE(port, value) outportb((port), (value))
+#define CGA_READ_KEY() ((unsigned)bioskey(0))
 #elif defined(_MSC_VER) || defined(__WATCOMC__)
-
-#include <bios.h>
 #include <conio.h>
-#include <dos.h>
-#include <string.h>
-
-void cga_set_mode(int mode)
-{
-    union REGS r;
-    r.h.ah = 0;
-    r.h.al = (unsigned char)mode;
-    int86(0x10, &r, &r);
-}
-
-void cga_set_colour_select(unsigned char value)
-{
-    outp(0x3D9, value);
-}
-
-unsigned cga_wait_key(void)
-{
-    return _bios_keybrd(_KEYBRD_READ);
-}
-
-void cga_video_copy(unsigned offset, const unsigned char *line, unsigned count)
-{
-    const unsigned char far *from = line;
-    movedata(FP_SEG(from), FP_OFF(from), CGA_VIDEO_SEGMENT, offset, count);
-}
-
+#define CGA_PORT_WRITE(port, value) outp((port), (value))
+#define CGA_READ_KEY() ((unsigned)_bios_keybrd(_KEYBRD_READ))
 #else
 #error "cga_bios.c knows bcc, Turbo C / Borland C, Microsoft C and Open Watcom"
+#endif
+
+void cga_set_mode(int mode)
+{
+    union REGS r;
+    r.h.ah = 0;
+    r.h.al = (unsigned char)mode;
+    int86(0x10, &r, &r);
+}
+
+void cga_set_colour_select(unsigned char value)
+{
+    CGA_PORT_WRITE(0x3D9, value);
+}
+
+unsigned cga_wait_key(void)
+{
+    return CGA_READ_KEY();
+}
+
+void cga_video_copy(unsigned offset, const unsigned char *line, unsigned count)
+{
+    const unsigned char far *from = line;
+    movedata(FP_SEG(from), FP_OFF(from), CGA_VIDEO_SEGMENT, offset, count);
+}
+
 #endif
