@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -620,6 +621,26 @@ TEST_F(tool_test, makes_the_temporary_file_beside_the_output) {
   EXPECT_EQ(entries(), std::vector<std::string>{"a"});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a"), {}), 1);
   EXPECT_EQ(run.finish().status, 0);
+}
+
+// The six letters differ from run to run; a name cut short by a stray NUL,
+// or holding a byte from outside the letters, shows in some of 64 runs.
+TEST_F(tool_test, temporary_names_hold_six_letters_or_digits) {
+  write_file(dir / "BIG.PCX", picture(screen_data));
+  for (int i = 0; i < 64; ++i) {
+    traced_run run(dir, {"BIG.PCX"});
+    ASSERT_TRUE(run.stop_at_first_write());
+    std::string temp;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name != "BIG.PCX" && name != "BIG.c") temp = name;
+    }
+    ASSERT_EQ(run.finish().status, 0);
+    ASSERT_EQ(temp.size(), 16u) << temp;
+    EXPECT_EQ(temp.substr(0, 10), ".pcxarray-");
+    for (const char c : temp.substr(10))
+      ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(c)) != 0) << temp;
+  }
 }
 
 TEST_F(tool_test, messages_stay_on_one_line_whatever_the_name) {
