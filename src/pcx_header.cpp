@@ -6,6 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+// Binary, or a 0x1A byte would end the file; Windows has no exec to keep
+// the descriptor from.
+constexpr int READ_ONLY_FLAGS = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int READ_ONLY_FLAGS = O_RDONLY | O_CLOEXEC;
+#endif
+
 pcx_header read_pcx_header(const std::uint8_t (&raw)[PCX_HEADER_SIZE]) {
   const auto word = [&raw](std::size_t at) { return make_word(raw[at], raw[at + 1]); };
   pcx_header h{};
@@ -58,7 +66,7 @@ bool header_accepted(const pcx_header& h) {
 }
 
 int check_pcx_header(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(name, READ_ONLY_FLAGS);
   if (fd < 0) return -1;
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::memset(raw, 0xFF, sizeof raw);

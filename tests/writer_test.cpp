@@ -164,8 +164,8 @@ class write_c_array_test : public temp_dir_test {
   // returns the text, or the failure.
   write_result stream(const bytes& data, std::int64_t data_length, std::string& text) {
     write_file(dir / "in", data);
-    const int in = ::open((dir / "in").c_str(), O_RDONLY);
-    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open((dir / "in").string().c_str(), O_RDONLY);
+    const int out = ::open((dir / "out").string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const write_result r = write_c_array(out, in, "PIC", data_length);
     ::close(in);
     ::close(out);
@@ -203,8 +203,8 @@ TEST_F(write_c_array_test, reports_an_input_that_ends_early) {
 
 TEST_F(write_c_array_test, reports_failed_reads_and_writes) {
   write_file(dir / "in", bytes(100, 1));
-  const int in = ::open((dir / "in").c_str(), O_RDONLY);
-  const int write_only = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  const int in = ::open((dir / "in").string().c_str(), O_RDONLY);
+  const int write_only = ::open((dir / "out").string().c_str(), O_WRONLY | O_CREAT, 0600);
 
   // A descriptor open only for writing cannot be read, and the other way round.
   const write_result bad_read = write_c_array(write_only, write_only, "PIC", 100);
