@@ -21,6 +21,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${PCXARRAY_WINE_PREFIX} WINEDEBUG=-all
       ${CMAKE_CROSSCOMPILING_EMULATOR})
+elseif(PCXARRAY_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "The tests of the Windows build run under wine (Debian: wine, "
+                      "wine64), which was not found; configure with "
+                      "-DPCXARRAY_BUILD_TESTS=OFF to build the tools alone")
 endif()
 
 # The host's GoogleTest is built for the host; the cross build makes its own

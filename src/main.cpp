@@ -97,6 +97,12 @@ int convert_picture(const std::string& name, std::FILE* err) {
   return 0;
 }
 
+#ifdef _WIN32
+// On Windows the entry point is platform_win.cpp's wmain, which passes the
+// arguments on to this in UTF-8.
+#define main platform_main
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2) return 0;
   platform::install_interrupt_cleanup();

@@ -151,9 +151,27 @@ TEST(c_identifier, mends_names_into_c_identifiers) {
     const char* identifier;
   } cases[] = {
       {"TITLE", "TITLE"},     {"my-pic", "my_pic"},   {"9lives", "_9lives"},
-      {".hidden", "_hidden"}, {"a\\b", "a_b"},        {"sub/dir.d/LOGO", "LOGO"},
+      {".hidden", "_hidden"}, {"sub/dir.d/LOGO", "LOGO"},
       {"./LOGO", "LOGO"},     {"x/9", "_9"},          {"under_score1", "under_score1"},
       {"caf\xc3\xa9", "caf__"}, {"", "_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c_identifier(c.base_name), c.identifier) << c.base_name;
+}
+
+// Only the file part names the symbols; where it starts depends on the
+// system's separators.
+TEST(c_identifier, takes_the_file_part_after_the_separators) {
+  const struct {
+    const char* base_name;
+    const char* identifier;
+  } cases[] = {
+#ifdef _WIN32
+      {"a\\b", "b"},         {"C:\\art\\TITLE", "TITLE"}, {"C:\\my.art\\TITLE", "TITLE"},
+      {"C:TITLE", "TITLE"},  {"z:x/y", "y"},             {"1:TITLE", "_1_TITLE"},
+      {"AB:TITLE", "AB_TITLE"},
+#else
+      {"a\\b", "a_b"},       {"C:\\art\\TITLE", "C__art_TITLE"}, {"C:TITLE", "C_TITLE"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(c_identifier(c.base_name), c.identifier) << c.base_name;
 }

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Runs the Windows build of pcxarray through wine and the Linux build on the
+same pictures and arguments, each in a fresh directory laid out the same way,
+and checks that they agree: exit status, standard output and error, and
+every file left behind, byte for byte. Pictures whose data or header hold
+0x1A, CR, LF and CR LF catch a file read or written in text mode.
+
+Then the rules that only Windows has: '\\' and a drive's ':' cut names as '/'
+does, and names differing only in case are one file.
+
+This script runs on the host; only the tool runs through wine, so that a
+crash of the tool shows as a crash and not as a pass.
+
+usage: same_as_linux.py WINDOWS_TOOL LINUX_TOOL EMULATOR..."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compat"))
+import compat  # noqa: E402
+
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def pcx(data, header=None):
+    return (header or compat.cga_header()) + data
+
+
+def awkward_header():
+    """A header that passes, with 0x1A, CR and LF in the colour map, which
+    the check does not look at: a text-mode read of it refuses the picture
+    or reads the fields after the colour map from the wrong place."""
+    raw = bytearray(compat.cga_header())
+    raw[16:64] = (b"\x1a\r\n\r\x1a\n" * 8)[:48]
+    raw[70:128] = (b"\n\r\x1a" * 20)[:58]
+    return bytes(raw)
+
+
+def sample():
+    with open(os.path.join(SOURCE_DIR, "examples", "testcard.pcx"), "rb") as f:
+        return f.read()
+
+
+# Each case: a name, the files to lay out (relative path: bytes, or None for
+# a directory), the arguments for Linux and, where they differ, for Windows,
+# and whether the tool runs twice (the second run replaces the output).
+# "{dir}" in an argument is the directory's absolute path, written the
+# system's way.
+CASES = [
+    ("sample", {"testcard.pcx": sample()}, ["testcard.pcx"]),
+    ("0x1A", {"0x1a.pcx": pcx(b"\x1a")}, ["0x1a.pcx"]),
+    ("cr", {"cr.pcx": pcx(b"\r")}, ["cr.pcx"]),
+    ("lf", {"lf.pcx": pcx(b"\n")}, ["lf.pcx"]),
+    ("cr_lf", {"crlf.pcx": pcx(b"\r\n")}, ["crlf.pcx"]),
+    ("mixed", {"MIX.PCX": pcx(b"\n\r\n\x1aA\r\r\n\n\x1a\x1a" * 40)}, ["MIX.PCX"]),
+    ("awkward header", {"HEAD.PCX": pcx(b"\x1a\r\n", awkward_header())}, ["HEAD.PCX"]),
+    ("every byte, wide", {"ALL.PCX": pcx(compat.every_byte(4096),
+                                         compat.cga_header(1, 640))}, ["ALL.PCX"]),
+    ("full screen", {"SCREEN.PCX": pcx(compat.pattern(32000, 7))}, ["SCREEN.PCX"]),
+    ("over a block", {"BIG.PCX": pcx(compat.pattern(3 * 65536 + 17, 3))}, ["BIG.PCX"]),
+    ("no data", {"BARE.PCX": compat.cga_header()}, ["BARE.PCX"]),
+    ("short header", {"SHORT.PCX": compat.cga_header()[:68]}, ["SHORT.PCX"]),
+    ("replaces the older output",
+     {"LOGO.PCX": pcx(b"\x1a\r\n"), "LOGO.c": b"older\r\noutput\x1a" * 500}, ["LOGO.PCX"], None, 2),
+    ("names", {"A.B.PCX": pcx(b"\r\n")}, ["A.B.PCX"]),
+    ("no extension", {"LOGO": pcx(b"\x1a")}, ["LOGO"]),
+    ("hidden", {".hidden.pcx": pcx(b"\n")}, [".hidden.pcx"]),
+    ("space", {"MY PIC.PCX": pcx(b"\r")}, ["MY PIC.PCX"]),
+    ("mended symbol", {"9lives-x.pcx": pcx(b"9")}, ["9lives-x.pcx"]),
+    ("non-ASCII name", {"caf\u00e9.pcx": pcx(b"\xe9")}, ["caf\u00e9.pcx"]),
+    ("directory part", {"sub/dir.d/LOGO.PCX": pcx(b"\x1a\n")}, ["sub/dir.d/LOGO.PCX"],
+     ["sub\\dir.d\\LOGO.PCX"]),
+    ("mixed separators", {"sub/dir.d/LOGO.PCX": pcx(b"\x1a\n")}, ["./sub/dir.d/LOGO.PCX"],
+     [".\\sub/dir.d\\LOGO.PCX"]),
+    ("absolute path", {"my.art/TITLE.PCX": pcx(b"\r\n\x1a")}, ["{dir}/my.art/TITLE.PCX"],
+     ["{dir}\\my.art\\TITLE.PCX"]),
+    ("drive-relative path", {"TITLE.PCX": pcx(b"\r\n")}, ["TITLE.PCX"], ["Z:TITLE.PCX"]),
+    ("refused", {"PLANES.PCX": pcx(b"\x1a", compat.cga_header()[:65] + b"\x04" +
+                                   compat.cga_header()[66:]),
+                 "PLANES.c": b"older output"}, ["PLANES.PCX"]),
+    ("missing", {}, ["MISSING.PCX"]),
+    ("empty", {"EMPTY.PCX": b""}, ["EMPTY.PCX"]),
+    ("no argument", {"LOGO.PCX": pcx(b"\r")}, []),
+    ("two arguments", {"LOGO.PCX": pcx(b"\r")}, ["LOGO.PCX", "LOGO.PCX"]),
+    ("output is the picture", {"X.c": pcx(b"\x1a")}, ["X.c"]),
+    ("output is a directory", {"LOGO.PCX": pcx(b"\n"), "LOGO.c": None}, ["LOGO.PCX"]),
+]
+
+# Only Windows: what the run must leave, and its exit status and message.
+WINDOWS_ONLY = [
+    # One file whatever the case of its name.
+    ("case of the name", {"x.C": pcx(b"\r\n")}, ["x.C"],
+     1, b"pcxarray: x.c: output would overwrite the picture\n", {"x.C": pcx(b"\r\n")}),
+]
+
+
+def lay_out(root, files):
+    for path, content in files.items():
+        full = os.path.join(root, *path.split("/"))
+        if content is None:
+            os.makedirs(full, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(content)
+
+
+def snapshot(root):
+    """Every file and directory under root, with the files' bytes."""
+    found = {}
+    for top, dirs, files in os.walk(root):
+        for d in dirs:
+            found[os.path.relpath(os.path.join(top, d), root)] = None
+        for name in files:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+def run(command, root, args):
+    """Exit status, standard output and error of one run. They go to files
+    beside root, not to pipes: the helper processes that wine starts would
+    hold a pipe open, and each run would wait for them to end."""
+    with open(root + ".out", "w+b") as out, open(root + ".err", "w+b") as err:
+        status = subprocess.run(command + args, cwd=root, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=err, timeout=120).returncode
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    windows_tool, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    emulator = sys.argv[3:]
+    if not os.access(linux_tool, os.X_OK):
+        what = f"no Linux build at {linux_tool} to compare with"
+        if compat.in_ci():
+            sys.exit("FAIL: " + what + " (CI=true, so this is not skipped)")
+        print("SKIP: " + what)
+        sys.exit(compat.SKIP)
+
+    failures = []
+    work = tempfile.mkdtemp(prefix="pcxarray-windows-")
+    try:
+        for number, case in enumerate(CASES):
+            name, files, linux_args = case[:3]
+            windows_args = case[3] if len(case) > 3 and case[3] is not None else linux_args
+            runs = case[4] if len(case) > 4 else 1
+            results = {}
+            for side, command, args, fix in (
+                    ("linux", [linux_tool], linux_args, lambda p: p),
+                    ("windows", emulator + [windows_tool], windows_args, windows_path)):
+                root = os.path.join(work, f"{number}-{side}")
+                os.makedirs(root)
+                lay_out(root, files)
+                args = [a.replace("{dir}", fix(root)) for a in args]
+                for _ in range(runs):
+                    status, out, err = run(command, root, args)
+                # Windows writes its console text with CR LF line ends; the
+                # files are what must be the same, byte for byte.
+                results[side] = (status, out.replace(b"\r\n", b"\n"),
+                                 err.replace(b"\r\n", b"\n"), snapshot(root))
+            if results["linux"] != results["windows"]:
+                failures.append(f"{name}: Linux {results['linux'][:3]}, "
+                                f"Windows {results['windows'][:3]}"
+                                + ("" if results["linux"][3] == results["windows"][3]
+                                   else ", the files differ"))
+            elif results["linux"][0] not in (0, 1):
+                failures.append(f"{name}: exit status {results['linux'][0]}")
+        for number, (name, files, args, status, err, left) in enumerate(WINDOWS_ONLY):
+            root = os.path.join(work, f"windows-only-{number}")
+            os.makedirs(root)
+            lay_out(root, files)
+            got = run(emulator + [windows_tool], root, args)
+            got = (got[0], got[2].replace(b"\r\n", b"\n"), snapshot(root))
+            if got != (status, err, left):
+                failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(CASES)} cases compared, {len(WINDOWS_ONLY)} Windows-only cases, "
+          f"{len(failures)} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
