@@ -101,11 +101,12 @@ wchar_t pending_temp[32768];
 
 // Runs on a thread of its own when Ctrl+C or Ctrl+Break is pressed or the
 // console is closed. The file is open, but shared for deletion, so it goes
-// when the process ends; the default handler then ends the process.
+// when the process ends, which happens here as the default handler would end
+// it, with the same exit code: under wine that handler exits with 0.
 BOOL WINAPI remove_pending_temp(DWORD event) {
   (void)event;
   if (pending_temp[0] != L'\0') ::DeleteFileW(pending_temp);
-  return FALSE;
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 // Six characters for a temporary name, different in each process and try.

@@ -11,13 +11,17 @@ does, and names differing only in case are one file.
 This script runs on the host; only the tool runs through wine, so that a
 crash of the tool shows as a crash and not as a pass.
 
-usage: same_as_linux.py WINDOWS_TOOL LINUX_TOOL EMULATOR..."""
+usage: same_as_linux.py WINDOWS_TOOL LINUX_TOOL WINE [ARGUMENT...]
+
+with the wine prefix in WINEPREFIX."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compat"))
 import compat  # noqa: E402
@@ -133,6 +137,48 @@ def run(command, root, args):
         return status, out.read(), err.read()
 
 
+def interrupted_run(emulator, windows_tool, root):
+    """Starts a run on a sparse picture of over 4 GiB, which takes a minute to
+    list, checks the declarations at the head of its temporary file (a size
+    cut to 32 bits shows there), interrupts it with Ctrl+C (wine turns
+    SIGINT into that) and returns what is wrong, if anything."""
+    length = (1 << 32) + 1000
+    with open(os.path.join(root, "BIG.PCX"), "wb") as f:
+        f.write(compat.cga_header())
+        f.truncate(length)
+    n = length - compat.HEADER_SIZE
+    head = f"int BIG_SIZE = {n} ;\r\n\r\nunsigned char far BIG[{n}]={{\r\n".encode()
+    with open(root + ".out", "wb") as out:
+        tool = subprocess.Popen(emulator + [windows_tool, "BIG.PCX"], cwd=root,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+    seen = b""
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and tool.poll() is None:
+            temp = [e for e in os.listdir(root) if e.startswith(".pcxarray-")]
+            if temp:
+                with open(os.path.join(root, temp[0]), "rb") as f:
+                    seen = f.read(len(head))
+                if len(seen) == len(head):
+                    break
+            time.sleep(0.005)
+        tool.send_signal(signal.SIGINT)
+        status = tool.wait(timeout=60)
+    finally:
+        if tool.poll() is None:
+            tool.kill()
+            tool.wait()
+    problems = []
+    if seen != head:
+        problems.append(f"the temporary file began {seen!r}, not {head!r}")
+    if status == 0:
+        problems.append("the interrupted run exited 0")
+    left = sorted(os.listdir(root))
+    if left != ["BIG.PCX"]:
+        problems.append(f"left {left}")
+    return problems
+
+
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -185,13 +231,17 @@ def main():
             got = (got[0], got[2].replace(b"\r\n", b"\n"), snapshot(root))
             if got != (status, err, left):
                 failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
+        root = os.path.join(work, "interrupted")
+        os.makedirs(root)
+        failures += ["an interrupted run: " + p
+                     for p in interrupted_run(emulator, windows_tool, root)]
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(CASES)} cases compared, {len(WINDOWS_ONLY)} Windows-only cases, "
-          f"{len(failures)} failed")
+    print(f"{len(CASES)} cases compared, {len(WINDOWS_ONLY)} Windows-only cases and an "
+          f"interrupted run, {len(failures)} failed")
     sys.exit(1 if failures else 0)
 
 
