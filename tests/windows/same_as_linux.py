@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the Windows build of pcxarray through wine and the Linux build on the
-same pictures and arguments, each in a fresh directory laid out the same way,
-and checks that they agree: exit status, standard output and error, and
-every file left behind, byte for byte. Pictures whose data or header hold
+"""Runs the Windows build of pcxarray (and of cgapcx) through wine and the
+Linux build on the same pictures and arguments, each in a fresh directory
+laid out the same way, and checks that they agree: exit status, standard
+output and error, and every file left behind, byte for byte. Pictures whose data or header hold
 0x1A, CR, LF and CR LF catch a file read or written in text mode.
 
 Then the rules that only Windows has: '\\' and a drive's ':' cut names as '/'
@@ -11,9 +11,10 @@ does, and names differing only in case are one file.
 This script runs on the host; only the tool runs through wine, so that a
 crash of the tool shows as a crash and not as a pass.
 
-usage: same_as_linux.py WINDOWS_TOOL LINUX_TOOL WINE [ARGUMENT...]
+usage: same_as_linux.py WINDOWS_BUILD LINUX_BUILD WINE [ARGUMENT...]
 
-with the wine prefix in WINEPREFIX."""
+with the wine prefix in WINEPREFIX; the tools are at the top of each build
+directory. cgapcx is compared where the Windows build has it."""
 
 import os
 import shutil
@@ -51,6 +52,7 @@ def sample():
 # Each case: a name, the files to lay out (relative path: bytes, or None for
 # a directory), the arguments for Linux and, where they differ, for Windows,
 # and whether the tool runs twice (the second run replaces the output).
+# A first argument "check" runs cgapcx check, the others run pcxarray.
 # "{dir}" in an argument is the directory's absolute path, written the
 # system's way.
 CASES = [
@@ -91,6 +93,10 @@ CASES = [
     ("two arguments", {"LOGO.PCX": pcx(b"\r")}, ["LOGO.PCX", "LOGO.PCX"]),
     ("output is the picture", {"X.c": pcx(b"\x1a")}, ["X.c"]),
     ("output is a directory", {"LOGO.PCX": pcx(b"\n"), "LOGO.c": None}, ["LOGO.PCX"]),
+    ("cgapcx check", {"testcard.pcx": sample(), "HEAD.PCX": pcx(b"\x1a\r\n", awkward_header()),
+                      "DPI.PCX": compat.cga_header(h_res=300, v_res=300) + b"\x1a\r\n",
+                      "SHORT.PCX": compat.cga_header()[:68], "EMPTY.PCX": b""},
+     ["check", "testcard.pcx", "HEAD.PCX", "DPI.PCX", "MISSING.PCX", "SHORT.PCX", "EMPTY.PCX"]),
 ]
 
 # Only Windows: what the run must leave, and its exit status and message.
@@ -186,10 +192,16 @@ def windows_path(path):
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    windows_tool, linux_tool = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    windows_build, linux_build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     emulator = sys.argv[3:]
-    if not os.access(linux_tool, os.X_OK):
-        what = f"no Linux build at {linux_tool} to compare with"
+    windows_tool = os.path.join(windows_build, "pcxarray.exe")
+    tools = {"pcxarray": (os.path.join(linux_build, "pcxarray"), windows_tool)}
+    if os.path.exists(os.path.join(windows_build, "cgapcx.exe")):
+        tools["cgapcx"] = (os.path.join(linux_build, "cgapcx"),
+                           os.path.join(windows_build, "cgapcx.exe"))
+    missing = [linux for linux, _ in tools.values() if not os.access(linux, os.X_OK)]
+    if missing:
+        what = f"no Linux build at {', '.join(missing)} to compare with"
         if compat.in_ci():
             sys.exit("FAIL: " + what + " (CI=true, so this is not skipped)")
         print("SKIP: " + what)
@@ -202,10 +214,14 @@ def main():
             name, files, linux_args = case[:3]
             windows_args = case[3] if len(case) > 3 and case[3] is not None else linux_args
             runs = case[4] if len(case) > 4 else 1
+            tool = "cgapcx" if linux_args[:1] == ["check"] else "pcxarray"
+            if tool not in tools:
+                continue
+            linux_tool, windows_tool_of_case = tools[tool]
             results = {}
             for side, command, args, fix in (
                     ("linux", [linux_tool], linux_args, lambda p: p),
-                    ("windows", emulator + [windows_tool], windows_args, windows_path)):
+                    ("windows", emulator + [windows_tool_of_case], windows_args, windows_path)):
                 root = os.path.join(work, f"{number}-{side}")
                 os.makedirs(root)
                 lay_out(root, files)
@@ -240,8 +256,8 @@ def main():
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(CASES)} cases compared, {len(WINDOWS_ONLY)} Windows-only cases and an "
-          f"interrupted run, {len(failures)} failed")
+    print(f"{len(CASES)} cases compared with {' and '.join(tools)}, {len(WINDOWS_ONLY)} "
+          f"Windows-only cases and an interrupted run, {len(failures)} failed")
     sys.exit(1 if failures else 0)
 
 
