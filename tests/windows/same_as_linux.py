@@ -83,6 +83,9 @@ CASES = [
      [".\\sub/dir.d\\LOGO.PCX"]),
     ("absolute path", {"my.art/TITLE.PCX": pcx(b"\r\n\x1a")}, ["{dir}/my.art/TITLE.PCX"],
      ["{dir}\\my.art\\TITLE.PCX"]),
+    ("long path", {"d" * 150 + "/" + "n" * 150 + ".pcx": pcx(b"\r\n")},
+     ["{dir}/" + "d" * 150 + "/" + "n" * 150 + ".pcx"],
+     ["{dir}\\" + "d" * 150 + "\\" + "n" * 150 + ".pcx"]),
     ("drive-relative path", {"TITLE.PCX": pcx(b"\r\n")}, ["TITLE.PCX"], ["Z:TITLE.PCX"]),
     ("refused", {"PLANES.PCX": pcx(b"\x1a", compat.cga_header()[:65] + b"\x04" +
                                    compat.cga_header()[66:]),
