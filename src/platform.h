@@ -46,12 +46,13 @@ class input_file {
   input_file& operator=(const input_file&) = delete;
   ~input_file();
 
-  // Opens the named file for reading: 0, or the error.
-  int open(const std::string& name);
-  // What the open file is: 0 and info, or the error.
-  int describe(file_info& info) const;
-  // Moves to offset bytes from the start: 0, or the error.
-  int seek(std::int64_t offset);
+  // Opens the named file for reading and says what it is: 0 and info, or
+  // the error. Opening never waits (for a FIFO's writer, say), and only a
+  // regular file is made ready to read; nothing is read here.
+  int open(const std::string& name, file_info& info);
+  // Reads one byte, to tell whether the file goes on where it stands:
+  // 0 and more, or the error.
+  int read_past_end(bool& more);
   // Tells the system that the file will be read once from start to end.
   void advise_sequential();
   int fd() const { return fd_; }
@@ -111,9 +112,14 @@ class temp_output {
   bool committed_ = false;
 };
 
-// Makes the signals that end a run remove the temporary file first, and
+// Makes the signals that end a run remove the temporary file first (all but
+// those that were ignored when the run started, which stay ignored), and
 // turns a file-size limit into a failed write instead of a kill.
 void install_interrupt_cleanup();
+
+// Removes the temporary file at once, for a run that must end where it is
+// (out of memory). Safe to call when there is none.
+void discard_temp_now();
 
 }  // namespace platform
 

@@ -142,25 +142,27 @@ input_file::~input_file() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-int input_file::open(const std::string& name) {
-  const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+// Opening never waits on Windows. Backup semantics let a directory be
+// opened too, so that it is refused as on POSIX systems rather than failing.
+int input_file::open(const std::string& name, file_info& info) {
+  const HANDLE handle = ::CreateFileW(
+      widen(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_errno();
   fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd_ < 0) {
     ::CloseHandle(handle);
     return EMFILE;
   }
+  return describe_handle(handle, info);
+}
+
+int input_file::read_past_end(bool& more) {
+  unsigned char byte;
+  const int got = ::_read(fd_, &byte, 1);
+  if (got < 0) return errno;
+  more = got > 0;
   return 0;
-}
-
-int input_file::describe(file_info& info) const {
-  return describe_handle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)), info);
-}
-
-int input_file::seek(std::int64_t offset) {
-  return ::_lseeki64(fd_, offset, SEEK_SET) < 0 ? errno : 0;
 }
 
 // The file was opened for a sequential scan already.
@@ -236,6 +238,12 @@ int temp_output::commit() {
 }
 
 void install_interrupt_cleanup() { ::SetConsoleCtrlHandler(remove_pending_temp, TRUE); }
+
+// The file is open, but shared for deletion: it goes when the process ends.
+void discard_temp_now() {
+  if (pending_temp[0] != L'\0') ::DeleteFileW(pending_temp);
+  pending_temp[0] = L'\0';
+}
 
 }  // namespace platform
 
