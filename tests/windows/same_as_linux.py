@@ -77,6 +77,8 @@ CASES = [
     ("space", {"MY PIC.PCX": pcx(b"\r")}, ["MY PIC.PCX"]),
     ("mended symbol", {"9lives-x.pcx": pcx(b"9")}, ["9lives-x.pcx"]),
     ("non-ASCII name", {"caf\u00e9.pcx": pcx(b"\xe9")}, ["caf\u00e9.pcx"]),
+    ("name outside the code page", {"\u043a\u0430\u0440\u0442\u0430.pcx": pcx(b"\r\n")},
+     ["\u043a\u0430\u0440\u0442\u0430.pcx"]),
     ("directory part", {"sub/dir.d/LOGO.PCX": pcx(b"\x1a\n")}, ["sub/dir.d/LOGO.PCX"],
      ["sub\\dir.d\\LOGO.PCX"]),
     ("mixed separators", {"sub/dir.d/LOGO.PCX": pcx(b"\x1a\n")}, ["./sub/dir.d/LOGO.PCX"],
@@ -103,6 +105,9 @@ CASES = [
                       "DPI.PCX": compat.cga_header(h_res=300, v_res=300) + b"\x1a\r\n",
                       "SHORT.PCX": compat.cga_header()[:68], "EMPTY.PCX": b""},
      ["check", "testcard.pcx", "HEAD.PCX", "DPI.PCX", "MISSING.PCX", "SHORT.PCX", "EMPTY.PCX"]),
+    ("cgapcx check, names",
+     {"caf\u00e9.pcx": sample(), "\u043a\u0430\u0440\u0442\u0430.pcx": b"\n"},
+     ["check", "caf\u00e9.pcx", "\u043a\u0430\u0440\u0442\u0430.pcx"]),
 ]
 
 # Only Windows: what the run must leave, and its exit status and message.
