@@ -155,26 +155,31 @@ def run(command, root, args):
 
 
 def interrupted_run(emulator, windows_tool, root):
-    """Starts a run on a sparse picture of over 4 GiB, which takes a minute to
-    list, checks the declarations at the head of its temporary file (a size
-    cut to 32 bits shows there), interrupts it with Ctrl+C (wine turns
-    SIGINT into that) and returns what is wrong, if anything."""
+    """Starts a run on a sparse picture of over 4 GiB in a subdirectory, which
+    takes a minute to list, checks that its temporary file is beside the
+    output and the declarations at its head (a size cut to 32 bits shows
+    there), interrupts it with Ctrl+C (wine turns SIGINT into that) and
+    returns what is wrong, if anything."""
     length = (1 << 32) + 1000
-    with open(os.path.join(root, "BIG.PCX"), "wb") as f:
+    sub = os.path.join(root, "sub")
+    os.makedirs(sub)
+    with open(os.path.join(sub, "BIG.PCX"), "wb") as f:
         f.write(compat.cga_header())
         f.truncate(length)
     n = length - compat.HEADER_SIZE
     head = f"int BIG_SIZE = {n} ;\r\n\r\nunsigned char far BIG[{n}]={{\r\n".encode()
     with open(root + ".out", "wb") as out:
-        tool = subprocess.Popen(emulator + [windows_tool, "BIG.PCX"], cwd=root,
+        tool = subprocess.Popen(emulator + [windows_tool, "sub\\BIG.PCX"], cwd=root,
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=out)
     seen = b""
+    misplaced = []
     try:
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and tool.poll() is None:
-            temp = [e for e in os.listdir(root) if e.startswith(".pcxarray-")]
+        while time.monotonic() < deadline and tool.poll() is None and not misplaced:
+            misplaced = [e for e in os.listdir(root) if e.startswith(".pcxarray-")]
+            temp = [e for e in os.listdir(sub) if e.startswith(".pcxarray-")]
             if temp:
-                with open(os.path.join(root, temp[0]), "rb") as f:
+                with open(os.path.join(sub, temp[0]), "rb") as f:
                     seen = f.read(len(head))
                 if len(seen) == len(head):
                     break
@@ -186,12 +191,14 @@ def interrupted_run(emulator, windows_tool, root):
             tool.kill()
             tool.wait()
     problems = []
+    if misplaced:
+        problems.append("the temporary file was made in the current directory")
     if seen != head:
         problems.append(f"the temporary file began {seen!r}, not {head!r}")
     if status == 0:
         problems.append("the interrupted run exited 0")
-    left = sorted(os.listdir(root))
-    if left != ["BIG.PCX"]:
+    left = sorted(os.listdir(root)) + sorted(os.listdir(sub))
+    if left != ["sub", "BIG.PCX"]:
         problems.append(f"left {left}")
     return problems
 
