@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -100,9 +101,12 @@ pid_t start_tool(const fs::path& cwd, const std::vector<std::string>& args,
     std::string preload = std::string("LD_PRELOAD=") + PCXARRAY_FAULT_SHIM;
     std::string fault = "PCXARRAY_FAULT=" + options.fault;
     // A sanitizer build's runtime would refuse to come after the shim.
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    std::string asan = std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") +
+                       ":verify_asan_link_order=0";
     std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!shimmed || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
     if (shimmed) {
       env.push_back(&preload[0]);
       env.push_back(&fault[0]);
@@ -639,7 +643,10 @@ TEST_F(tool_test, a_picture_that_cannot_be_opened_is_a_failure) {
 
   write_file(dir / "LOGO.PCX", picture(logo_data));
   run_options no_descriptor;
-  no_descriptor.open_files = 3;
+  if (PCXARRAY_STATIC_BINARY)
+    no_descriptor.open_files = 3;  // just the standard streams
+  else
+    no_descriptor.fault = "open:1:" + std::to_string(EMFILE);  // the loader needs one
   expect_failure({"LOGO.PCX"}, "pcxarray: LOGO.PCX: Too many open files", no_descriptor);
 
   run_options shimmed;

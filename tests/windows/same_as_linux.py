@@ -115,6 +115,10 @@ WINDOWS_ONLY = [
     # One file whatever the case of its name.
     ("case of the name", {"x.C": pcx(b"\r\n")}, ["x.C"],
      1, b"pcxarray: x.c: output would overwrite the picture\n", {"x.C": pcx(b"\r\n")}),
+    # A '\\' in a message's name is escaped, as on Linux.
+    ("separator in a message", {"sub/X.c": pcx(b"\x1a")}, ["sub\\X.c"],
+     1, b"pcxarray: sub\\\\X.c: output would overwrite the picture\n",
+     {"sub": None, "sub/X.c": pcx(b"\x1a")}),
 ]
 
 
