@@ -96,15 +96,27 @@ int describe_handle(HANDLE handle, file_info& info) {
 }
 
 // The temporary file's name, for the console handler: an interrupted run
-// must not leave it behind.
+// must not leave it behind. The handler runs on a thread of its own, so the
+// file and its record are made and removed under the lock, which the handler
+// takes too: it never sees a half-written name nor a file not yet recorded.
 wchar_t pending_temp[32768];
+SRWLOCK pending_lock = SRWLOCK_INIT;
 
-// Runs on a thread of its own when Ctrl+C or Ctrl+Break is pressed or the
-// console is closed. The file is open, but shared for deletion, so it goes
-// when the process ends, which happens here as the default handler would end
-// it, with the same exit code: under wine that handler exits with 0.
+class pending_held {
+ public:
+  pending_held() { ::AcquireSRWLockExclusive(&pending_lock); }
+  pending_held(const pending_held&) = delete;
+  pending_held& operator=(const pending_held&) = delete;
+  ~pending_held() { ::ReleaseSRWLockExclusive(&pending_lock); }
+};
+
+// Runs when Ctrl+C or Ctrl+Break is pressed or the console is closed. The
+// file is open, but shared for deletion, so it goes when the process ends.
+// The process ends here, as Windows' default handler would end it and with
+// its exit code (wine's default handler would exit with 0).
 BOOL WINAPI remove_pending_temp(DWORD event) {
   (void)event;
+  ::AcquireSRWLockExclusive(&pending_lock);
   if (pending_temp[0] != L'\0') ::DeleteFileW(pending_temp);
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
@@ -197,6 +209,7 @@ temp_output::temp_output(const output_directory& directory, const std::string& t
       error_ = ENAMETOOLONG;
       return;
     }
+    const pending_held held;
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -220,6 +233,7 @@ temp_output::temp_output(const output_directory& directory, const std::string& t
 
 temp_output::~temp_output() {
   if (fd_ >= 0) ::_close(fd_);
+  const pending_held held;
   if (created_ && !committed_) ::DeleteFileW(widen(name_).c_str());
   pending_temp[0] = L'\0';
 }
@@ -241,6 +255,7 @@ void install_interrupt_cleanup() { ::SetConsoleCtrlHandler(remove_pending_temp, 
 
 // The file is open, but shared for deletion: it goes when the process ends.
 void discard_temp_now() {
+  const pending_held held;
   if (pending_temp[0] != L'\0') ::DeleteFileW(pending_temp);
   pending_temp[0] = L'\0';
 }
