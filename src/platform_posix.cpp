@@ -183,7 +183,7 @@ int output_directory::describe(const std::string& name, file_info& info) const {
 temp_output::temp_output(const output_directory& directory, const std::string& target)
     : directory_(directory), target_(target) {
   const int dir = static_cast<int>(directory.handle_);
-  char name[sizeof pending_name];
+  char name[sizeof pending_name] = {};
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     make_temp_name(name, temp_seed(attempt));
     const signals_held held;

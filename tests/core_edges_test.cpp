@@ -71,6 +71,8 @@ TEST(header_rules, hold_for_exactly_the_cga_values) {
 
 class header_fd_test : public temp_dir_test {};
 
+bytes logo_bytes() { return {10, 193, 255}; }
+
 TEST_F(header_fd_test, reads_at_most_the_header_and_says_how_much) {
   for (const std::size_t size : {0, 67, 68, 127, 128, 129, 5000}) {
     bytes content = picture(bytes(5000, 0x42));
@@ -107,6 +109,31 @@ TEST_F(header_fd_test, gathers_a_header_that_comes_in_pieces) {
   EXPECT_EQ(check.error, 0);
 }
 
+TEST_F(header_fd_test, the_named_check_closes_what_it_opens) {
+  write_file(dir / "P.PCX", picture(logo_bytes()));
+  const int before = ::open("/dev/null", O_RDONLY);
+  ::close(before);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(check_pcx_header((dir / "P.PCX").c_str()), 0);
+    EXPECT_EQ(check_pcx_header((dir / "missing").c_str()), -1);
+  }
+  const int after = ::open("/dev/null", O_RDONLY);
+  ::close(after);
+  EXPECT_EQ(after, before) << "a descriptor was left open";
+}
+
+// With standard input closed the picture gets descriptor 0, which is a
+// descriptor like any other.
+TEST_F(header_fd_test, the_named_check_takes_descriptor_0) {
+  write_file(dir / "P.PCX", picture(logo_bytes()));
+  const int saved = ::dup(0);
+  ::close(0);
+  const int result = check_pcx_header((dir / "P.PCX").c_str());
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(header_fd_test, reports_a_failed_read) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   const header_check check = check_pcx_header_fd(fd);
@@ -134,6 +161,27 @@ TEST(format_values, lists_no_more_than_what_is_left) {
   EXPECT_EQ(state.column, 3);
   listing_state past{-5};
   EXPECT_EQ(format_values(data.data(), data.size(), past, out), 0u);
+}
+
+// Nothing is written outside the text, before it or past its bound, also
+// when a block comes after the listing's end.
+TEST(format_values, writes_only_within_its_bound) {
+  const bytes data(40, 123);
+  for (const std::int64_t left : {0, 1, 3, 17, 40}) {
+    for (const int column : {0, 3, 16}) {
+      for (const std::size_t n : {0, 1, 3, 17, 40}) {
+        std::vector<char> buffer(64 + listing_text_bound(n) + 64, '#');
+        char* const out = buffer.data() + 64;
+        listing_state state{left, column};
+        const std::size_t length = format_values(data.data(), n, state, out);
+        EXPECT_LE(length + FORMAT_SLACK, listing_text_bound(n));
+        for (std::size_t i = 0; i < 64; ++i)
+          ASSERT_EQ(buffer[i], '#') << left << " " << column << " " << n << ": before";
+        for (std::size_t i = 64 + listing_text_bound(n); i < buffer.size(); ++i)
+          ASSERT_EQ(buffer[i], '#') << left << " " << column << " " << n << ": after";
+      }
+    }
+  }
 }
 
 TEST(format_values, no_values_give_no_text_mid_listing) {

@@ -5,7 +5,11 @@
 // PCXARRAY_FAULT holds items separated by commas:
 //   CALL:N:ERRNO  the Nth call (from 1) of CALL fails with errno ERRNO
 //   short-read:N  every read returns at most N bytes
+//   short-write:N every write writes at most N bytes
 //   size:N        fstat gives every regular file the size N
+//   dev:N         fstatat gives every file the device number N
+//   noise:1       every call that succeeds leaves errno at ENOTTY, as a
+//                 successful call may; the tool must not look at it then
 // CALL is one of open, fstat, fcntl, read, write, close, fchmod, openat,
 // fstatat, renameat, unlinkat, malloc; open counts open and open64
 // together, and so on. Calls that the C library or the loader make inside
@@ -39,7 +43,10 @@ struct config {
   fault faults[call_count];
   long calls[call_count] = {};
   long short_read = 0;
+  long short_write = 0;
   long long size = -1;
+  long long dev = -1;
+  bool noise = false;
 };
 
 config& settings() {
@@ -57,8 +64,14 @@ config& settings() {
         *first++ = '\0';
         if (std::strcmp(item, "short-read") == 0) {
           c.short_read = std::atol(first);
+        } else if (std::strcmp(item, "short-write") == 0) {
+          c.short_write = std::atol(first);
         } else if (std::strcmp(item, "size") == 0) {
           c.size = std::atoll(first);
+        } else if (std::strcmp(item, "dev") == 0) {
+          c.dev = std::atoll(first);
+        } else if (std::strcmp(item, "noise") == 0) {
+          c.noise = std::atoi(first) != 0;
         } else {
           char* second = std::strchr(first, ':');
           for (int k = 0; k < call_count && second != nullptr; ++k) {
@@ -84,6 +97,13 @@ bool fails(call k) {
   return true;
 }
 
+// A call's result, with errno made noise when it succeeded and asked to.
+template <typename R>
+R done(R result) {
+  if (result >= 0 && settings().noise) errno = ENOTTY;
+  return result;
+}
+
 template <typename F>
 F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
@@ -92,7 +112,12 @@ F next(const char* name) {
 int sized(int result, struct stat* st) {
   if (result == 0 && settings().size >= 0 && S_ISREG(st->st_mode))
     st->st_size = static_cast<off_t>(settings().size);
-  return result;
+  return done(result);
+}
+
+int on_device(int result, struct stat* st) {
+  if (result == 0 && settings().dev >= 0) st->st_dev = static_cast<dev_t>(settings().dev);
+  return done(result);
 }
 
 }  // namespace
@@ -107,7 +132,7 @@ int sized(int result, struct stat* st) {
       va_end(ap);                                                             \
     }                                                                         \
     if (fails(c_open)) return -1;                                             \
-    return next<int (*)(const char*, int, ...)>(#name)(path, flags, mode);    \
+    return done(next<int (*)(const char*, int, ...)>(#name)(path, flags, mode)); \
   }
 SHIM_OPEN(open)
 SHIM_OPEN(open64)
@@ -122,7 +147,7 @@ SHIM_OPEN(open64)
       va_end(ap);                                                                  \
     }                                                                              \
     if (fails(c_openat)) return -1;                                                \
-    return next<int (*)(int, const char*, int, ...)>(#name)(dir, path, flags, mode); \
+    return done(next<int (*)(int, const char*, int, ...)>(#name)(dir, path, flags, mode)); \
   }
 SHIM_OPENAT(openat)
 SHIM_OPENAT(openat64)
@@ -134,7 +159,7 @@ SHIM_OPENAT(openat64)
     const long arg = va_arg(ap, long);                                   \
     va_end(ap);                                                          \
     if (fails(c_fcntl)) return -1;                                       \
-    return next<int (*)(int, int, ...)>(#name)(fd, cmd, arg);            \
+    return done(next<int (*)(int, int, ...)>(#name)(fd, cmd, arg));      \
   }
 SHIM_FCNTL(fcntl)
 SHIM_FCNTL(fcntl64)
@@ -151,7 +176,9 @@ SHIM_FSTAT(fstat64, stat64)
 #define SHIM_FSTATAT(name, type)                                                         \
   extern "C" int name(int dir, const char* path, struct type* st, int flags) {           \
     if (fails(c_fstatat)) return -1;                                                     \
-    return next<int (*)(int, const char*, struct type*, int)>(#name)(dir, path, st, flags); \
+    const int result =                                                                   \
+        next<int (*)(int, const char*, struct type*, int)>(#name)(dir, path, st, flags); \
+    return on_device(result, reinterpret_cast<struct stat*>(st));                        \
   }
 SHIM_FSTATAT(fstatat, stat)
 SHIM_FSTATAT(fstatat64, stat64)
@@ -160,12 +187,14 @@ extern "C" ssize_t read(int fd, void* buf, size_t n) {
   if (fails(c_read)) return -1;
   const long most = settings().short_read;
   if (most > 0 && n > static_cast<size_t>(most)) n = static_cast<size_t>(most);
-  return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, n);
+  return done(next<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, n));
 }
 
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
   if (fails(c_write)) return -1;
-  return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n);
+  const long most = settings().short_write;
+  if (most > 0 && n > static_cast<size_t>(most)) n = static_cast<size_t>(most);
+  return done(next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n));
 }
 
 // A failed close still closes, as on Linux.
@@ -173,25 +202,25 @@ extern "C" int close(int fd) {
   const bool fail = fails(c_close);
   const int saved = errno;
   const int result = next<int (*)(int)>("close")(fd);
-  if (!fail) return result;
+  if (!fail) return done(result);
   errno = saved;
   return -1;
 }
 
 extern "C" int fchmod(int fd, mode_t mode) {
   if (fails(c_fchmod)) return -1;
-  return next<int (*)(int, mode_t)>("fchmod")(fd, mode);
+  return done(next<int (*)(int, mode_t)>("fchmod")(fd, mode));
 }
 
 extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   if (fails(c_renameat)) return -1;
-  return next<int (*)(int, const char*, int, const char*)>("renameat")(from_dir, from, to_dir,
-                                                                     to);
+  return done(next<int (*)(int, const char*, int, const char*)>("renameat")(from_dir, from,
+                                                                          to_dir, to));
 }
 
 extern "C" int unlinkat(int dir, const char* path, int flags) {
   if (fails(c_unlinkat)) return -1;
-  return next<int (*)(int, const char*, int)>("unlinkat")(dir, path, flags);
+  return done(next<int (*)(int, const char*, int)>("unlinkat")(dir, path, flags));
 }
 
 // A sanitizer's runtime has a malloc of its own, which this would bypass.

@@ -83,6 +83,11 @@ pid_t start_tool(const fs::path& cwd, const std::vector<std::string>& args,
     ::umask(options.umask);
     // A full disk, as far as the tool can tell.
     ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+    // What the test's own parent ignored (a shell ignores SIGINT and SIGQUIT
+    // for a background job) is not passed on, only what the test asks for.
+    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                          SIGVTALRM, SIGPROF, SIGXCPU})
+      ::signal(sig, SIG_DFL);
     for (const int sig : options.ignored_signals) ::signal(sig, SIG_IGN);
     const rlimit size{options.file_size_limit, options.file_size_limit};
     const rlimit files{options.open_files, options.open_files};
@@ -552,7 +557,7 @@ TEST_F(tool_test, an_interrupted_run_leaves_no_temporary_file) {
     const run_result r = run.finish();
     EXPECT_EQ(r.signal, sig) << strsignal(sig);
     EXPECT_EQ(entries(), before) << strsignal(sig);
-    EXPECT_EQ(read_file(dir / "BIG.c"), "older output") << strsignal(sig);
+    EXPECT_TRUE(read_file(dir / "BIG.c") == "older output") << strsignal(sig);
   }
 }
 
@@ -609,6 +614,8 @@ TEST_F(tool_test, makes_the_temporary_file_beside_the_output) {
   ASSERT_EQ(beside.size(), 2u);
   EXPECT_EQ(beside[0].substr(0, 10), ".pcxarray-");
   EXPECT_EQ(beside[0].size(), 16u);
+  // Private until it is complete.
+  EXPECT_EQ(fs::status(dir / "a" / "b" / beside[0]).permissions(), fs::perms(0600));
   EXPECT_EQ(beside[1], "BIG.PCX");
   EXPECT_EQ(entries(), std::vector<std::string>{"a"});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a"), {}), 1);
@@ -622,7 +629,8 @@ TEST_F(tool_test, messages_stay_on_one_line_whatever_the_name) {
   } cases[] = {{"line\nfeed.pcx", "line\\nfeed.pcx"},  {"tab\there.pcx", "tab\\there.pcx"},
                {"cr\r.pcx", "cr\\r.pcx"},               {"esc\x1b[2J.pcx", "esc\\x1b[2J.pcx"},
                {"del\x7f.pcx", "del\\x7f.pcx"},         {"back\\slash.pcx", "back\\\\slash.pcx"},
-               {"\x01\x1f.pcx", "\\x01\\x1f.pcx"},      {"caf\xc3\xa9.pcx", "caf\xc3\xa9.pcx"}};
+               {"\x01\x1f.pcx", "\\x01\\x1f.pcx"},      {"caf\xc3\xa9.pcx", "caf\xc3\xa9.pcx"},
+               {"a space.pcx", "a space.pcx"},         {"~!\"#$%&'()*+,-:;<=>?@[]^`{|}", "~!\"#$%&'()*+,-:;<=>?@[]^`{|}"}};
   for (const auto& c : cases) {
     // A link to itself: it is there, and cannot be opened.
     fs::create_symlink(c.name, dir / c.name);
@@ -630,6 +638,18 @@ TEST_F(tool_test, messages_stay_on_one_line_whatever_the_name) {
                    std::string("pcxarray: ") + c.shown + ": " + std::strerror(ELOOP));
     fs::remove(dir / c.name);
   }
+  // A name longer than the message's buffer, escapes across its end.
+  std::string long_dir, shown;
+  for (int i = 0; i < 5; ++i) {
+    long_dir += std::string(150, 'd') + "\t/";
+    shown += std::string(150, 'd') + "\\t/";
+  }
+  long_dir.pop_back();
+  shown.pop_back();
+  fs::create_directories(dir / long_dir);
+  fs::create_symlink("LOOP.PCX", dir / long_dir / "LOOP.PCX");
+  expect_failure({long_dir + "/LOOP.PCX"},
+                 "pcxarray: " + shown + "/LOOP.PCX: " + std::strerror(ELOOP));
 }
 
 // A picture that is there but cannot be opened is a failure, not a refusal;
@@ -688,14 +708,16 @@ TEST_F(tool_test, every_failing_call_is_reported_and_changes_nothing) {
       {"openat:1", ENOSPC, "BIG.c"},
       {"read:2", EIO, "BIG.PCX"},       // the first block of data
       {"read:4", EIO, "BIG.PCX"},       // a block in the middle
-      {"read:5", EIO, "BIG.PCX"},       // reading past the end
+      {"read:5", EIO, "BIG.PCX"},       // the last block
+      {"read:6", EIO, "BIG.PCX"},       // reading past the end
       {"write:1", ENOSPC, "BIG.c"},
       {"write:3", EIO, "BIG.c"},
       {"fchmod:1", EPERM, "BIG.c"},     // committing
       {"close:1", EIO, "BIG.c"},
       {"renameat:1", EXDEV, "BIG.c"},
   };
-  // 200000 bytes of data are four blocks, so read 5 is the one past the end.
+  // 200000 bytes of data are four blocks after the header's read, so read 6
+  // is the one past the end.
   write_file(dir / "BIG.PCX", picture(screen_data));
   write_file(dir / "BIG.c", std::string("older output"));
   for (const auto& c : cases) {
@@ -703,7 +725,7 @@ TEST_F(tool_test, every_failing_call_is_reported_and_changes_nothing) {
     options.fault = c.fault + (":" + std::to_string(c.error));
     expect_failure({"BIG.PCX"}, std::string("pcxarray: ") + c.named + ": " + std::strerror(c.error),
                    options);
-    EXPECT_EQ(read_file(dir / "BIG.c"), "older output") << c.fault;
+    EXPECT_TRUE(read_file(dir / "BIG.c") == "older output") << c.fault;
   }
   // The same calls, none failing, convert the picture.
   run_options none;
@@ -747,7 +769,7 @@ TEST_F(tool_test, a_write_one_byte_short_fails) {
   run_options short_by_one;
   short_by_one.file_size_limit = whole.size() - 1;
   expect_failure({"LOGO.PCX"}, "pcxarray: LOGO.c: File too large", short_by_one);
-  EXPECT_EQ(read_file(dir / "LOGO.c"), "older output");
+  EXPECT_TRUE(read_file(dir / "LOGO.c") == "older output");
   run_options exact;
   exact.file_size_limit = whole.size();
   ASSERT_EQ(run_tool(dir, {"LOGO.PCX"}, exact).status, 0);
@@ -789,7 +811,7 @@ TEST_F(tool_test, a_picture_that_changes_size_during_the_run_fails) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, std::string("pcxarray: BIG.PCX: ") + c.reason + "\n") << c.what;
     EXPECT_EQ(entries(), before) << c.what;
-    EXPECT_EQ(read_file(dir / "BIG.c"), "older output") << c.what;
+    EXPECT_TRUE(read_file(dir / "BIG.c") == "older output") << c.what;
   }
 }
 
@@ -826,6 +848,14 @@ TEST_F(tool_test, a_file_holding_more_than_its_size_is_not_listed_short) {
     options.fault = fault;
     ASSERT_EQ(run_tool(dir, {"BARE.PCX"}, options).status, 0) << fault;
     EXPECT_EQ(read_file(dir / "BARE.c"), expected_source("BARE", {})) << fault;
+  }
+  // A file of just the header, whatever its size says, has no data.
+  write_file(dir / "HEAD.PCX", valid_header());
+  for (const char* fault : {"size:0", "size:100", "size:128"}) {
+    run_options options;
+    options.fault = fault;
+    ASSERT_EQ(run_tool(dir, {"HEAD.PCX"}, options).status, 0) << fault;
+    EXPECT_EQ(read_file(dir / "HEAD.c"), expected_source("HEAD", {})) << fault;
   }
   run_options larger;
   larger.fault = "size:101";
@@ -945,6 +975,112 @@ TEST_F(tool_test, running_out_of_memory_ends_in_a_message) {
     ++messages;
   }
   EXPECT_GT(messages, 0) << "no allocation failed";
+}
+
+// A call interrupted by a signal (EINTR), a write that takes only part of
+// its bytes, and errno left set by calls that succeeded: none changes the
+// source, and none makes the run loop for ever.
+TEST_F(tool_test, interrupted_short_and_noisy_calls_give_the_same_source) {
+  write_file(dir / "BIG.PCX", picture(screen_data));
+  bytes short_header = valid_header();
+  short_header.resize(100);
+  write_file(dir / "BARE.PCX", short_header);
+  const std::string eintr = std::to_string(EINTR);
+  const struct {
+    const char* picture;
+    std::string fault;
+  } cases[] = {{"BIG.PCX", "read:1:" + eintr},  {"BIG.PCX", "read:2:" + eintr},
+               {"BIG.PCX", "read:6:" + eintr},  {"BIG.PCX", "write:1:" + eintr},
+               {"BIG.PCX", "write:3:" + eintr}, {"BARE.PCX", "read:1:" + eintr},
+               {"BARE.PCX", "write:1:" + eintr}, {"BIG.PCX", "short-write:7"},
+               {"BIG.PCX", "short-write:4096"}, {"BIG.PCX", "noise:1"},
+               {"BARE.PCX", "noise:1"}};
+  for (const auto& c : cases) {
+    run_options options;
+    options.fault = c.fault;
+    const run_result r =
+        finish_within(dir, start_tool(dir, {c.picture}, options), std::chrono::seconds(30));
+    EXPECT_EQ(r.status, 0) << c.fault << ": " << r.err;
+    const std::string symbol = std::string(c.picture).substr(0, std::strlen(c.picture) - 4);
+    const bytes data = symbol == "BIG" ? screen_data : bytes{};
+    EXPECT_TRUE(read_file(dir / (symbol + ".c")) == expected_source(symbol, data))
+        << c.picture << " " << c.fault;
+    fs::remove(dir / (symbol + ".c"));
+  }
+}
+
+// Stops a traced run at the entry of the system call that creates its
+// temporary file, and gives the name it is about to take.
+std::string stop_at_temp_creation(pid_t pid) {
+  std::string name;
+  trace_until(pid, [&](const syscall_stop& s) {
+    if (!s.entry || s.number != SYS_openat) return false;
+    name = traced_string(pid, s.args[1]);
+    return name.rfind(".pcxarray-", 0) == 0;
+  });
+  return name;
+}
+
+// The file and its record for the signal handler come into being together:
+// a signal that arrives while the file is being made still removes it.
+TEST_F(tool_test, a_signal_while_the_temporary_file_is_made_still_removes_it) {
+  write_file(dir / "LOGO.PCX", picture(logo_data));
+  write_file(dir / "LOGO.c", std::string("older output"));
+  const auto before = entries();
+  traced_run run(dir, {"LOGO.PCX"});
+  ASSERT_NE(stop_at_temp_creation(run.pid()), "");
+  ::kill(run.pid(), SIGTERM);
+  const run_result r = run.finish();
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(read_file(dir / "LOGO.c"), "older output");
+}
+
+// A temporary name that another file has taken meanwhile is not used: the
+// run takes another, and the other file is left alone.
+TEST_F(tool_test, a_temporary_name_that_is_taken_is_left_alone) {
+  write_file(dir / "LOGO.PCX", picture(logo_data));
+  traced_run run(dir, {"LOGO.PCX"});
+  const std::string taken = stop_at_temp_creation(run.pid());
+  ASSERT_NE(taken, "");
+  write_file(dir / taken, std::string("another run's file"));
+  const run_result r = run.finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "LOGO.c"), logo_source);
+  EXPECT_EQ(read_file(dir / taken), "another run's file");
+  EXPECT_EQ(entries(), (std::vector<std::string>{taken, "LOGO.PCX", "LOGO.c"}));
+}
+
+// Two files are the same file only on the same device: an output name that
+// links to a file with the picture's inode number on another device is
+// replaced like any other output.
+TEST_F(tool_test, a_file_is_the_picture_only_on_the_pictures_device) {
+  write_file(dir / "LOGO.PCX", picture(logo_data));
+  fs::create_symlink("LOGO.PCX", dir / "LOGO.c");
+  run_options elsewhere;
+  elsewhere.fault = "dev:12345";  // what fstatat says, not fstat
+  const run_result r = run_tool(dir, {"LOGO.PCX"}, elsewhere);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(dir / "LOGO.c"));
+  EXPECT_EQ(read_file(dir / "LOGO.c"), logo_source);
+  const bytes pic = picture(logo_data);
+  EXPECT_EQ(read_file(dir / "LOGO.PCX"), std::string(pic.begin(), pic.end()));
+}
+
+// The output's directory is only searched and written, never listed, so it
+// need not be readable.
+TEST_F(tool_test, works_in_a_directory_it_cannot_list) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  fs::permissions(dir, fs::perms(0755));
+  fs::create_directory(dir / "drop");
+  write_file(dir / "drop" / "LOGO.PCX", picture(logo_data));
+  fs::permissions(dir / "drop", fs::perms(0333));
+  run_options unprivileged;
+  unprivileged.as_nobody = true;
+  const run_result r = run_tool(dir, {"drop/LOGO.PCX"}, unprivileged);
+  fs::permissions(dir / "drop", fs::perms(0755));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "drop" / "LOGO.c"), logo_source);
 }
 
 }  // namespace

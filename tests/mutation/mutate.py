@@ -143,8 +143,10 @@ class worker:
         self.build = os.path.join(base, f"w{index}", "build")
         if os.path.exists(self.src):
             shutil.rmtree(self.src)
-        shutil.copytree(ROOT, self.src, ignore=shutil.ignore_patterns(
-            "build*", ".git", "__pycache__"))
+        # Copied with fresh times, so that a build directory kept from an
+        # earlier run, which holds the last mutant it built, is rebuilt.
+        shutil.copytree(ROOT, self.src, copy_function=shutil.copy,
+                        ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
         subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
                         "-DPCXARRAY_CGAPCX=OFF"], check=True, capture_output=True)
         self.make()
@@ -212,6 +214,8 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"))
     parser.add_argument("--full", action="store_true",
                         help="run survivors against the whole CTest suite too")
+    parser.add_argument("--keys", help="run only the mutants whose keys this file lists "
+                                       "(one a line, as in equivalent.txt)")
     args = parser.parse_args()
 
     mutants = []
@@ -222,6 +226,11 @@ def main():
     # stands for both.
     seen = set()
     mutants = [m for m in mutants if not (m[1] in seen or seen.add(m[1]))]
+    if args.keys:
+        with open(args.keys) as f:
+            wanted = {line.split("\t#")[0].strip() for line in f if line.strip()
+                      and not line.startswith("#")}
+        mutants = [m for m in mutants if m[1] in wanted]
     if args.sample and args.sample < len(mutants):
         mutants = random.Random(args.seed).sample(mutants, args.sample)
     print(f"{len(mutants)} mutants of {', '.join(args.files)}; {args.jobs} jobs", flush=True)
@@ -257,6 +266,9 @@ def main():
     killed = [k for k in compiled if results[k][0] == "killed"]
     survivors = [k for k in compiled if results[k][0] == "survived"]
     real = [k for k in survivors if k not in equivalent]
+    with open(os.path.join(args.work, "results.tsv"), "w") as f:
+        for k in sorted(results):
+            f.write(f"{results[k][0]}\t{k}\n")
     with open(os.path.join(args.work, "survivors.txt"), "w") as f:
         for k in sorted(survivors):
             _, number, new_line = results[k]
