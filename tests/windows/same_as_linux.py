@@ -19,10 +19,12 @@ directory. cgapcx is compared where the Windows build has it."""
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compat"))
 import compat  # noqa: E402
@@ -44,6 +46,25 @@ def awkward_header():
     return bytes(raw)
 
 
+def png(width, height, pixel):
+    """A truecolour PNG, made with zlib alone. Its signature holds CR LF, 0x1A
+    and LF, as a trap for a file read in text mode."""
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def photo():
+    """Smooth colours over the whole screen, which make has to map or dither."""
+    return png(320, 200, lambda x, y: ((x * 4 + y) % 256, (y * 5) % 256, (x ^ y) % 256))
+
+
 def sample():
     with open(os.path.join(SOURCE_DIR, "examples", "testcard.pcx"), "rb") as f:
         return f.read()
@@ -52,7 +73,7 @@ def sample():
 # Each case: a name, the files to lay out (relative path: bytes, or None for
 # a directory), the arguments for Linux and, where they differ, for Windows,
 # and whether the tool runs twice (the second run replaces the output).
-# A first argument "check" runs cgapcx check, the others run pcxarray.
+# A first argument "check", "make" or "show" runs cgapcx, others pcxarray.
 # "{dir}" in an argument is the directory's absolute path, written the
 # system's way.
 CASES = [
@@ -108,6 +129,16 @@ CASES = [
     ("cgapcx check, names",
      {"caf\u00e9.pcx": sample(), "\u043a\u0430\u0440\u0442\u0430.pcx": b"\n"},
      ["check", "caf\u00e9.pcx", "\u043a\u0430\u0440\u0442\u0430.pcx"]),
+    ("cgapcx make", {"in.png": photo()}, ["make", "in.png", "OUT.PCX"], None, 2),
+    ("cgapcx make, dithered", {"in.png": photo()},
+     ["make", "--dither", "floyd-steinberg", "in.png", "DITHER.PCX"]),
+    ("cgapcx make, 640 x 200", {"in.png": png(640, 200, lambda x, y: (x % 256,) * 3)},
+     ["make", "--mode", "640", "--dither", "ordered", "in.png", "WIDE.PCX"]),
+    ("cgapcx make from a PCX", {"testcard.pcx": sample()}, ["make", "testcard.pcx", "COPY.PCX"]),
+    ("cgapcx make over its input", {"in.png": photo()}, ["make", "in.png", "in.png"]),
+    ("cgapcx show", {"testcard.pcx": sample()}, ["show", "testcard.pcx", "card.png"], None, 2),
+    ("cgapcx show, scaled", {"testcard.pcx": sample()},
+     ["show", "--scale", "2", "--aspect", "testcard.pcx", "big.png"]),
 ]
 
 # Only Windows: what the run must leave, and its exit status and message.
@@ -236,7 +267,7 @@ def main():
             name, files, linux_args = case[:3]
             windows_args = case[3] if len(case) > 3 and case[3] is not None else linux_args
             runs = case[4] if len(case) > 4 else 1
-            tool = "cgapcx" if linux_args[:1] == ["check"] else "pcxarray"
+            tool = "cgapcx" if linux_args[:1] in (["check"], ["make"], ["show"]) else "pcxarray"
             if tool not in tools:
                 continue
             linux_tool, windows_tool_of_case = tools[tool]
