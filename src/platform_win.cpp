@@ -200,10 +200,11 @@ int output_directory::describe(const std::string& name, file_info& info) const {
 }
 
 // CREATE_NEW fails on a name that is taken, so a new name is tried then.
-temp_output::temp_output(const output_directory& directory, const std::string& target)
+temp_output::temp_output(const output_directory& directory, const std::string& target,
+                         const char* prefix)
     : directory_(directory), target_(directory.path_ + target) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    name_ = directory.path_ + ".pcxarray-" + temp_suffix(attempt);
+    name_ = directory.path_ + prefix + temp_suffix(attempt);
     const std::wstring wide = widen(name_);
     if (wide.size() >= sizeof pending_temp / sizeof pending_temp[0]) {
       error_ = ENAMETOOLONG;

@@ -139,6 +139,34 @@ CASES = [
     ("cgapcx show", {"testcard.pcx": sample()}, ["show", "testcard.pcx", "card.png"], None, 2),
     ("cgapcx show, scaled", {"testcard.pcx": sample()},
      ["show", "--scale", "2", "--aspect", "testcard.pcx", "big.png"]),
+    ("cgapcx show, data with 0x1A, CR and LF",
+     {"MIX.PCX": pcx(b"\n\r\n\x1aA\r\r\n\n\x1a\x1a" * 1500)}, ["show", "MIX.PCX", "mix.png"]),
+    ("cgapcx make, awkward header",
+     {"HEAD.PCX": pcx(b"\x1a\r\n" * 5400, awkward_header())},
+     ["make", "HEAD.PCX", "OUT.PCX"]),
+    ("cgapcx show, awkward header",
+     {"HEAD.PCX": pcx(b"\x1a\r\n" * 5400, awkward_header())},
+     ["show", "--palette", "1", "--background", "0", "HEAD.PCX", "head.png"]),
+    ("cgapcx make, names", {"caf\u00e9.png": photo()},
+     ["make", "caf\u00e9.png", "\u043a\u0430\u0440\u0442\u0430.pcx"]),
+    ("cgapcx show, names", {"\u043a\u0430\u0440\u0442\u0430.pcx": sample()},
+     ["show", "\u043a\u0430\u0440\u0442\u0430.pcx", "caf\u00e9.png"]),
+    ("cgapcx make, directory parts", {"in dir/in.png": photo(), "out.d/sub": None},
+     ["make", "in dir/in.png", "{dir}/out.d/sub/OUT.PCX"],
+     ["make", "in dir\\in.png", "{dir}\\out.d/sub\\OUT.PCX"]),
+    ("cgapcx show replaces the older output",
+     {"testcard.pcx": sample(), "card.png": b"older\r\noutput\x1a" * 500},
+     ["show", "testcard.pcx", "card.png"]),
+    ("cgapcx make over its input, named otherwise", {"sub/in.png": photo()},
+     ["make", "sub/in.png", "sub/../sub/in.png"], ["make", "sub\\in.png", "sub/../sub\\in.png"]),
+    ("cgapcx make, output is a directory", {"in.png": photo(), "OUT.PCX": None},
+     ["make", "in.png", "OUT.PCX"]),
+    ("cgapcx make, missing directory", {"in.png": photo()}, ["make", "in.png", "none/OUT.PCX"],
+     ["make", "in.png", "none\\OUT.PCX"]),
+    ("cgapcx make, a directory as input", {"in.png": None}, ["make", "in.png", "OUT.PCX"]),
+    ("cgapcx show, missing picture", {}, ["show", "MISSING.PCX", "out.png"]),
+    ("cgapcx make, empty", {"EMPTY.PNG": b""}, ["make", "EMPTY.PNG", "OUT.PCX"]),
+    ("cgapcx make, cut PNG", {"CUT.PNG": photo()[:300]}, ["make", "CUT.PNG", "OUT.PCX"]),
 ]
 
 # Only Windows: what the run must leave, and its exit status and message.
@@ -272,19 +300,27 @@ def main():
                 continue
             linux_tool, windows_tool_of_case = tools[tool]
             results = {}
+            given = {}
             for side, command, args, fix in (
                     ("linux", [linux_tool], linux_args, lambda p: p),
                     ("windows", emulator + [windows_tool_of_case], windows_args, windows_path)):
                 root = os.path.join(work, f"{number}-{side}")
                 os.makedirs(root)
                 lay_out(root, files)
-                args = [a.replace("{dir}", fix(root)) for a in args]
+                args = given[side] = [a.replace("{dir}", fix(root)) for a in args]
                 for _ in range(runs):
                     status, out, err = run(command, root, args)
                 # Windows writes its console text with CR LF line ends; the
                 # files are what must be the same, byte for byte.
-                results[side] = (status, out.replace(b"\r\n", b"\n"),
-                                 err.replace(b"\r\n", b"\n"), snapshot(root))
+                out, err = out.replace(b"\r\n", b"\n"), err.replace(b"\r\n", b"\n")
+                if side == "windows" and tool == "cgapcx":
+                    # cgapcx names a file as it was given, so the Windows
+                    # way of writing a name stands for the Linux way there.
+                    for windows_arg, linux_arg in sorted(zip(args, given["linux"]),
+                                                         key=lambda a: -len(a[0])):
+                        out = out.replace(windows_arg.encode(), linux_arg.encode())
+                        err = err.replace(windows_arg.encode(), linux_arg.encode())
+                results[side] = (status, out, err, snapshot(root))
             if results["linux"] != results["windows"]:
                 failures.append(f"{name}: Linux {results['linux'][:3]}, "
                                 f"Windows {results['windows'][:3]}"
