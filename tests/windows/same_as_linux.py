@@ -169,7 +169,8 @@ CASES = [
     ("cgapcx make, cut PNG", {"CUT.PNG": photo()[:300]}, ["make", "CUT.PNG", "OUT.PCX"]),
 ]
 
-# Only Windows: what the run must leave, and its exit status and message.
+# Only Windows: what the run must leave, and its exit status and message; the
+# tool is chosen as in CASES.
 WINDOWS_ONLY = [
     # One file whatever the case of its name.
     ("case of the name", {"x.C": pcx(b"\r\n")}, ["x.C"],
@@ -178,6 +179,9 @@ WINDOWS_ONLY = [
     ("separator in a message", {"sub/X.c": pcx(b"\x1a")}, ["sub\\X.c"],
      1, b"pcxarray: sub\\\\X.c: output would overwrite the picture\n",
      {"sub": None, "sub/X.c": pcx(b"\x1a")}),
+    ("cgapcx make over its input in another case", {"in.png": photo()},
+     ["make", "in.png", "IN.PNG"],
+     1, b"cgapcx: IN.PNG: output would overwrite the input\n", {"in.png": photo()}),
 ]
 
 
@@ -332,7 +336,10 @@ def main():
             root = os.path.join(work, f"windows-only-{number}")
             os.makedirs(root)
             lay_out(root, files)
-            got = run(emulator + [windows_tool], root, args)
+            tool = "cgapcx" if args[:1] in (["check"], ["make"], ["show"]) else "pcxarray"
+            if tool not in tools:
+                continue
+            got = run(emulator + [tools[tool][1]], root, args)
             got = (got[0], got[2].replace(b"\r\n", b"\n"), snapshot(root))
             if got != (status, err, left):
                 failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
