@@ -65,9 +65,13 @@ def photo():
     return png(320, 200, lambda x, y: ((x * 4 + y) % 256, (y * 5) % 256, (x ^ y) % 256))
 
 
-def sample():
-    with open(os.path.join(SOURCE_DIR, "examples", "testcard.pcx"), "rb") as f:
+def example(name):
+    with open(os.path.join(SOURCE_DIR, "examples", name), "rb") as f:
         return f.read()
+
+
+def sample():
+    return example("testcard.pcx")
 
 
 # Each case: a name, the files to lay out (relative path: bytes, or None for
@@ -134,6 +138,10 @@ CASES = [
      ["make", "--dither", "floyd-steinberg", "in.png", "DITHER.PCX"]),
     ("cgapcx make, 640 x 200", {"in.png": png(640, 200, lambda x, y: (x % 256,) * 3)},
      ["make", "--mode", "640", "--dither", "ordered", "in.png", "WIDE.PCX"]),
+    ("cgapcx make, a photo fitted and dithered", {"astronaut.png": example("astronaut.png")},
+     ["make", "--fit", "--dither", "atkinson", "astronaut.png", "ASTRO.PCX"]),
+    ("cgapcx make, a photo at 640 x 200", {"astronaut.png": example("astronaut.png")},
+     ["make", "--fit", "--mode", "640", "--dither", "floyd-steinberg", "astronaut.png", "A.PCX"]),
     ("cgapcx make from a PCX", {"testcard.pcx": sample()}, ["make", "testcard.pcx", "COPY.PCX"]),
     ("cgapcx make over its input", {"in.png": photo()}, ["make", "in.png", "in.png"]),
     ("cgapcx show", {"testcard.pcx": sample()}, ["show", "testcard.pcx", "card.png"], None, 2),
