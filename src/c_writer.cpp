@@ -199,7 +199,16 @@ ssize_t read_full(int fd, std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 std::string c_identifier(std::string_view base_name) {
+#ifdef _WIN32
+  // Windows separates with '\\' too, and a drive's ':' ends the drive.
+  const std::size_t slash = base_name.find_last_of("/\\");
+  const char drive = base_name.size() >= 2 && base_name[1] == ':' ? base_name[0] : '\0';
+  if (slash == std::string_view::npos &&
+      ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')))
+    base_name.remove_prefix(2);
+#else
   const std::size_t slash = base_name.rfind('/');
+#endif
   if (slash != std::string_view::npos) base_name.remove_prefix(slash + 1);
   std::string id;
   if (base_name.empty() || (base_name[0] >= '0' && base_name[0] <= '9')) id += '_';

@@ -37,9 +37,10 @@ constexpr std::size_t listing_text_bound(std::size_t n) {
   return n * CELL_WIDTH + (n + LINE_LIMIT) / VALUES_PER_LINE * 2 + FORMAT_SLACK;
 }
 
-// The C name for a base name: its file part (after the last '/') with every
-// byte outside [A-Za-z0-9_] turned into '_', and '_' in front when it would
-// start with a digit or be empty.
+// The C name for a base name: its file part (after the last '/', and on
+// Windows after the last '\\' or a drive's ':') with every byte outside
+// [A-Za-z0-9_] turned into '_', and '_' in front when it would start with a
+// digit or be empty.
 std::string c_identifier(std::string_view base_name);
 
 // The three declaration lines. With no data the listing is nothing but its

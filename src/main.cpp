@@ -201,6 +201,12 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
+#ifdef _WIN32
+// On Windows the entry point is platform_win.cpp's wmain, which passes the
+// arguments on to this in UTF-8.
+#define main platform_main
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2) return 0;
   run_argument = argv[1];

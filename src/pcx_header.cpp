@@ -6,6 +6,23 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <filesystem>
+
+namespace {
+// Names are UTF-8 in the tools; the wide call reaches every file name, not
+// only those of the ANSI code page. Binary, or a 0x1A byte would end the
+// file; Windows has no exec to keep the descriptor from.
+int open_for_reading(const char* name) {
+  return ::_wopen(std::filesystem::u8path(name).c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
+}
+}  // namespace
+#else
+namespace {
+int open_for_reading(const char* name) { return ::open(name, O_RDONLY | O_CLOEXEC); }
+}  // namespace
+#endif
+
 pcx_header read_pcx_header(const std::uint8_t (&raw)[PCX_HEADER_SIZE]) {
   const auto word = [&raw](std::size_t at) { return make_word(raw[at], raw[at + 1]); };
   pcx_header h{};
@@ -73,7 +90,7 @@ header_check check_pcx_header_fd(int fd) {
 }
 
 int check_pcx_header(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = open_for_reading(name);
   if (fd < 0) return -1;
   const header_check check = check_pcx_header_fd(fd);
   ::close(fd);

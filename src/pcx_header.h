@@ -64,9 +64,9 @@ struct header_check {
 // pass. The descriptor is left open, just past the bytes read.
 header_check check_pcx_header_fd(int fd);
 
-// Opens the named file, checks its first 128 bytes as check_pcx_header_fd
-// does and closes it again. Returns 0 when the picture is accepted, -1 when
-// it is refused or cannot be opened or read.
+// Opens the named file (a UTF-8 name on Windows), checks its first 128 bytes
+// as check_pcx_header_fd does and closes it again. Returns 0 when the picture
+// is accepted, -1 when it is refused or cannot be opened or read.
 int check_pcx_header(const char* name);
 
 #endif

@@ -89,8 +89,11 @@ class output_directory {
 class temp_output {
  public:
   // Creates the file in directory, which must stay open while this object
-  // lives; error() tells why when fd() is negative.
-  temp_output(const output_directory& directory, const std::string& target);
+  // lives, named prefix and six letters (the prefix names the tool, so that a
+  // file left by SIGKILL says whose it is; at most 20 characters); error()
+  // tells why when fd() is negative.
+  temp_output(const output_directory& directory, const std::string& target,
+              const char* prefix = ".pcxarray-");
   temp_output(const temp_output&) = delete;
   temp_output& operator=(const temp_output&) = delete;
   ~temp_output();

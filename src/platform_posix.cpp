@@ -83,14 +83,15 @@ mode_t new_file_mode() {
 // shortest output's file part can be long ("X.c" is 3), so it fits in any
 // directory where the output fits. The letters come from the clock and the
 // process id; O_EXCL makes a clash only a retry.
-constexpr char temp_prefix[] = ".pcxarray-";
 constexpr std::size_t temp_letters = 6;
+constexpr std::size_t max_temp_prefix = 20;
 
-void make_temp_name(char* name, unsigned long long seed) {
+void make_temp_name(char* name, const char* prefix, unsigned long long seed) {
   static const char alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::memcpy(name, temp_prefix, sizeof temp_prefix - 1);
-  char* p = name + sizeof temp_prefix - 1;
+  const std::size_t prefix_length = std::strlen(prefix);
+  std::memcpy(name, prefix, prefix_length);
+  char* p = name + prefix_length;
   for (std::size_t i = 0; i < temp_letters; ++i) {
     p[i] = alphabet[seed % (sizeof alphabet - 1)];
     seed /= sizeof alphabet - 1;
@@ -180,12 +181,18 @@ int output_directory::describe(const std::string& name, file_info& info) const {
 }
 
 // The file is made 0600; commit gives it what a newly created file gets.
-temp_output::temp_output(const output_directory& directory, const std::string& target)
+temp_output::temp_output(const output_directory& directory, const std::string& target,
+                         const char* prefix)
     : directory_(directory), target_(target) {
+  static_assert(max_temp_prefix + temp_letters < sizeof pending_name, "the record holds the name");
+  if (std::strlen(prefix) > max_temp_prefix) {
+    error_ = ENAMETOOLONG;
+    return;
+  }
   const int dir = static_cast<int>(directory.handle_);
   char name[sizeof pending_name] = {};
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    make_temp_name(name, temp_seed(attempt));
+    make_temp_name(name, prefix, temp_seed(attempt));
     const signals_held held;
     fd_ = ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd_ >= 0) {

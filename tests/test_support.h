@@ -4,6 +4,7 @@
 #define PCXARRAY_TEST_SUPPORT_H
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,22 @@
 #include <gtest/gtest.h>
 
 #include "test_picture.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#include <fcntl.h>
+#include <stdlib.h>
+
+// The tests open their files with open() too, for raw bytes; Windows would
+// open them in text mode, where 0x1A ends a file and CR LF reads as LF.
+inline const int binary_file_mode = (_fmode = _O_BINARY);
+
+// mkdtemp, which the Windows C library lacks.
+inline char* mkdtemp(char* name_template) {
+  if (_mktemp_s(name_template, std::strlen(name_template) + 1) != 0) return nullptr;
+  return _mkdir(name_template) == 0 ? name_template : nullptr;
+}
+#endif
 
 inline void write_file(const std::filesystem::path& path, const bytes& content) {
   std::ofstream out(path, std::ios::binary);

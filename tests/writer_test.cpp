@@ -151,9 +151,27 @@ TEST(c_identifier, mends_names_into_c_identifiers) {
     const char* identifier;
   } cases[] = {
       {"TITLE", "TITLE"},     {"my-pic", "my_pic"},   {"9lives", "_9lives"},
-      {".hidden", "_hidden"}, {"a\\b", "a_b"},        {"sub/dir.d/LOGO", "LOGO"},
+      {".hidden", "_hidden"}, {"sub/dir.d/LOGO", "LOGO"},
       {"./LOGO", "LOGO"},     {"x/9", "_9"},          {"under_score1", "under_score1"},
       {"caf\xc3\xa9", "caf__"}, {"", "_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c_identifier(c.base_name), c.identifier) << c.base_name;
+}
+
+// Only the file part names the symbols; where it starts depends on the
+// system's separators.
+TEST(c_identifier, takes_the_file_part_after_the_separators) {
+  const struct {
+    const char* base_name;
+    const char* identifier;
+  } cases[] = {
+#ifdef _WIN32
+      {"a\\b", "b"},         {"C:\\art\\TITLE", "TITLE"}, {"C:\\my.art\\TITLE", "TITLE"},
+      {"C:TITLE", "TITLE"},  {"z:x/y", "y"},             {"1:TITLE", "_1_TITLE"},
+      {"AB:TITLE", "AB_TITLE"},
+#else
+      {"a\\b", "a_b"},       {"C:\\art\\TITLE", "C__art_TITLE"}, {"C:TITLE", "C_TITLE"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(c_identifier(c.base_name), c.identifier) << c.base_name;
 }
@@ -164,8 +182,8 @@ class write_c_array_test : public temp_dir_test {
   // returns the text, or the failure.
   write_result stream(const bytes& data, std::int64_t data_length, std::string& text) {
     write_file(dir / "in", data);
-    const int in = ::open((dir / "in").c_str(), O_RDONLY);
-    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open((dir / "in").string().c_str(), O_RDONLY);
+    const int out = ::open((dir / "out").string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const write_result r = write_c_array(out, in, "PIC", data_length);
     ::close(in);
     ::close(out);
@@ -203,8 +221,8 @@ TEST_F(write_c_array_test, reports_an_input_that_ends_early) {
 
 TEST_F(write_c_array_test, reports_failed_reads_and_writes) {
   write_file(dir / "in", bytes(100, 1));
-  const int in = ::open((dir / "in").c_str(), O_RDONLY);
-  const int write_only = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  const int in = ::open((dir / "in").string().c_str(), O_RDONLY);
+  const int write_only = ::open((dir / "out").string().c_str(), O_WRONLY | O_CREAT, 0600);
 
   // A descriptor open only for writing cannot be read, and the other way round.
   const write_result bad_read = write_c_array(write_only, write_only, "PIC", 100);

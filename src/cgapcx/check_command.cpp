@@ -12,6 +12,9 @@
 
 #include "check.h"
 #include "commands.h"
+#ifdef _WIN32
+#include "platform.h"
+#endif
 
 #ifndef O_NONBLOCK
 #define O_NONBLOCK 0
@@ -27,6 +30,52 @@ struct picture_bytes {
   std::uint64_t size = 0;  // the file's size, which may be more than was read
   std::string error;       // why it could not be read; empty when it was
 };
+
+// Reads what the picture holds, up to CHECK_READ_LIMIT bytes, from fd.
+void read_head(int fd, picture_bytes& p) {
+  const std::size_t want =
+      p.size < CHECK_READ_LIMIT ? static_cast<std::size_t>(p.size) : CHECK_READ_LIMIT;
+  p.bytes.resize(want);
+  std::size_t have = 0;
+  while (have < want) {
+    const auto got = ::read(fd, p.bytes.data() + have, static_cast<unsigned>(want - have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      p.error = std::strerror(errno);
+      break;
+    }
+    if (got == 0) {  // it shrank since it was measured: judge what is there
+      p.size = have;
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  p.bytes.resize(have);
+}
+
+#ifdef _WIN32
+
+// Windows: through pcxarray's platform layer, which opens the UTF-8 name
+// wide, in binary mode, and says what the file is.
+picture_bytes read_picture(const std::string& name) {
+  picture_bytes p;
+  platform::input_file in;
+  platform::file_info info;
+  const int error = in.open(name, info);
+  if (error != 0) {
+    p.error = platform::error_text(error);
+  } else if (info.kind == platform::file_kind::directory) {
+    p.error = "is a directory";
+  } else if (info.kind != platform::file_kind::regular) {
+    p.error = "not a regular file";
+  } else {
+    p.size = static_cast<std::uint64_t>(info.size);
+    read_head(in.fd(), p);
+  }
+  return p;
+}
+
+#else
 
 // Only regular files: a FIFO, a device or a directory could block, never
 // end or be no picture at all. O_NONBLOCK keeps the open of a FIFO from
@@ -47,28 +96,13 @@ picture_bytes read_picture(const std::string& name) {
     p.error = "not a regular file";
   } else {
     p.size = static_cast<std::uint64_t>(info.st_size);
-    const std::size_t want =
-        p.size < CHECK_READ_LIMIT ? static_cast<std::size_t>(p.size) : CHECK_READ_LIMIT;
-    p.bytes.resize(want);
-    std::size_t have = 0;
-    while (have < want) {
-      const auto got = ::read(fd, p.bytes.data() + have, static_cast<unsigned>(want - have));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        p.error = std::strerror(errno);
-        break;
-      }
-      if (got == 0) {  // it shrank since fstat: judge what is there
-        p.size = have;
-        break;
-      }
-      have += static_cast<std::size_t>(got);
-    }
-    p.bytes.resize(have);
+    read_head(fd, p);
   }
   ::close(fd);
   return p;
 }
+
+#endif
 
 }  // namespace
 

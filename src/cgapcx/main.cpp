@@ -37,6 +37,12 @@ std::vector<std::string> colour_numbers(bool with_auto) {
 
 }  // namespace
 
+#ifdef _WIN32
+// On Windows the entry point is platform_win.cpp's wmain, which passes the
+// arguments on to this in UTF-8.
+#define main platform_main
+#endif
+
 int main(int argc, char** argv) {
   CLI::App app{"cgapcx: makes, checks and shows the CGA PCX pictures that pcxarray takes"};
   app.name("cgapcx");

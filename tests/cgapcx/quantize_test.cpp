@@ -266,4 +266,50 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
   EXPECT_EQ(count_colours(two), 2u);
 }
 
+// The colour space's figures are fixed to the bit: the Windows build must make
+// the same pictures as the Linux build, and one bit off in a colour is carried
+// on by error diffusion. The C libraries' own cube roots and powers differ
+// there (these figures are glibc's; mingw-w64's powf and cbrtf give others).
+TEST(colour_space, oklab_figures_are_the_same_to_the_bit_on_every_system) {
+  struct oklab_case {
+    const char* what;
+    linear_rgb colour;
+    oklab expected;
+  };
+  const oklab_case cases[] = {
+      {"white", to_linear(rgb{255, 255, 255}), {0x1p+0f, 0x0p+0f, 0x1p-24f}},
+      {"black", to_linear(rgb{0, 0, 0}), {0.0f, 0.0f, 0.0f}},
+      {"a dark brown", to_linear(rgb{0x10, 0x08, 0x03}),
+       {0x1.26c07cp-3f, 0x1.393328p-7f, 0x1.28604p-6f}},
+      {"a violet", to_linear(rgb{0x60, 0x30, 0xC0}),
+       {0x1.d92962p-2f, 0x1.33cfa8p-4f, -0x1.8c3c94p-3f}},
+      {"a mix in linear light", {0.5f, 0.25f, 0.125f},
+       {0x1.574d8ap-1f, 0x1.62e74p-5f, 0x1.18651p-4f}},
+      {"tiny and subnormal light", {1e-30f, 3e-39f, 0.0f},
+       {0x1.142d7cp-34f, 0x1.8b9558p-36f, 0x1.bac84p-37f}},
+  };
+  for (const oklab_case& c : cases) {
+    const oklab got = to_oklab(c.colour);
+    EXPECT_EQ(got.l, c.expected.l) << c.what;
+    EXPECT_EQ(got.a, c.expected.a) << c.what;
+    EXPECT_EQ(got.b, c.expected.b) << c.what;
+  }
+}
+
+TEST(colour_space, srgb_bytes_come_back_from_linear_light_and_out_of_range_light_is_clamped) {
+  for (int i = 0; i < 256; ++i) {
+    const auto byte = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(linear_to_srgb(srgb_to_linear(byte)), byte);
+  }
+  EXPECT_EQ(srgb_to_linear(0), 0.0f);
+  EXPECT_EQ(srgb_to_linear(255), 1.0f);
+  EXPECT_EQ(srgb_to_linear(0x80), 0x1.ba1516p-3f);
+  // Halfway in linear light is 188, not 128; and the ends.
+  EXPECT_EQ(linear_to_srgb(0.5f), 188);
+  EXPECT_EQ(linear_to_srgb(1e-3f), 3);
+  EXPECT_EQ(linear_to_srgb(-1.0f), 0);
+  EXPECT_EQ(linear_to_srgb(-0.0f), 0);
+  EXPECT_EQ(linear_to_srgb(2.0f), 255);
+}
+
 }  // namespace
