@@ -53,12 +53,12 @@ config& settings() {
   static config c;
   if (!c.loaded) {
     c.loaded = true;
-    const char* spec = std::getenv("PCXARRAY_FAULT");
-    while (spec != nullptr && *spec != '\0') {
-      const char* end = std::strchr(spec, ',');
-      const std::size_t len = end ? static_cast<std::size_t>(end - spec) : std::strlen(spec);
+    const char* rest = std::getenv("PCXARRAY_FAULT");
+    while (rest != nullptr && *rest != '\0') {
+      const char* end = std::strchr(rest, ',');
+      const std::size_t len = end ? static_cast<std::size_t>(end - rest) : std::strlen(rest);
       char item[64] = {};
-      std::memcpy(item, spec, len < sizeof item - 1 ? len : sizeof item - 1);
+      std::memcpy(item, rest, len < sizeof item - 1 ? len : sizeof item - 1);
       char* first = std::strchr(item, ':');
       if (first != nullptr) {
         *first++ = '\0';
@@ -82,7 +82,7 @@ config& settings() {
           }
         }
       }
-      spec = end ? end + 1 : nullptr;
+      rest = end ? end + 1 : nullptr;
     }
   }
   return c;
