@@ -53,7 +53,8 @@ extern unsigned char PCXARRAY_FAR ${symbol}[];
   else()
     string(REGEX REPLACE "^none: " "" why "${mode_line}")
     string(REPLACE "*/" "* /" why "${why}")
-    string(APPEND text "/* No ${symbol}_CGA_MODE or ${symbol}_CGA_COLOUR_SELECT: ${why}. */
+    string(APPEND text "/* No ${symbol}_CGA_MODE or ${symbol}_CGA_COLOUR_SELECT:
+   ${why}. */
 ")
   endif()
 endforeach()
