@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Follows README.md as a new user would: every fenced block, in order, in a
+fresh copy of the sources, with a home directory of its own.
+
+How each block is taken, by the word after its opening fence:
+  sh     Run. All sh blocks run in one bash session, as if pasted into one
+         terminal, so `cd` and `export` carry on to later blocks; the
+         session stops at the first command that fails. An `apt-get install`
+         line is not run (a test installs nothing): its packages must be
+         installed, which `dpkg -s` checks.
+  text   Shown output: not run.
+  other  (cmake, make, c, ...) When the paragraph before it is, or ends with
+         a sentence that is, a file name in backquotes and a colon
+         ("`CMakeLists.txt`:"), or ends with "in" and one ("... in
+         `pictures.mk`:"), the block is written to that file, relative to
+         the session's directory, at that point of the session. Otherwise a c block is compiled as C89
+         with far defined away, and any other block fails the test.
+A block with no word after its fence, or a code block made by indenting,
+fails the test too: every block must be run, written or marked as output.
+
+usage: readme_test.py SOURCE_DIR WORK_ROOT"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+# Set for the run inside, whose own README test would start the whole
+# build again.
+GUARD = "PCXARRAY_README_TEST"
+
+
+LIST_ITEM = re.compile(r"^([-*+]|\d+\.) ")
+
+
+def paragraph_before(lines, i):
+    """The text of the lines just before line i, up to a blank line."""
+    j = i - 1
+    while j >= 0 and lines[j].strip() == "":
+        j -= 1
+    text = []
+    while j >= 0 and lines[j].strip() != "":
+        text.insert(0, lines[j].strip())
+        j -= 1
+    return " ".join(text)
+
+
+def in_list(lines, i):
+    """Whether line i, indented, goes on with a list item."""
+    j = i - 1
+    while j >= 0 and (lines[j].strip() == "" or lines[j].startswith((" ", "\t"))):
+        j -= 1
+    return j >= 0 and LIST_ITEM.match(lines[j]) is not None
+
+
+def blocks(readme):
+    """(line number, language, file name or None, text) of each fenced block.
+    Fails on an indented code block."""
+    lines = readme.split("\n")
+    found = []
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        fence = re.match(r"^(```+)(.*)$", line)
+        if fence:
+            language = fence.group(2).strip()
+            end = i + 1
+            while end < len(lines) and not lines[end].startswith(fence.group(1)):
+                end += 1
+            if end == len(lines):
+                sys.exit(f"README.md:{i + 1}: the block is not closed")
+            if not language:
+                sys.exit(f"README.md:{i + 1}: a block with no language; "
+                         "mark shown output as ```text")
+            named = re.search(r"(?:^|[.:] |\bin )`([^`\s]+)`:$", paragraph_before(lines, i))
+            found.append((i + 1, language, named.group(1) if named else None,
+                          "\n".join(lines[i + 1:end]) + "\n"))
+            i = end + 1
+            continue
+        if re.match(r"^( {4}|\t)\S", line) and i > 0 and lines[i - 1].strip() == "" \
+                and not in_list(lines, i):
+            sys.exit(f"README.md:{i + 1}: an indented code block; fence it as ```sh "
+                     "or ```text so that this test takes it")
+        i += 1
+    return found
+
+
+def here_document(text):
+    marker = "README_BLOCK_END"
+    while marker in text:
+        marker += "_"
+    return f"<<'{marker}'\n{text}{marker}\n"
+
+
+def session(found):
+    """The bash script that does every block in order."""
+    script = ["set -e"]
+    for line, language, name, text in found:
+        where = f"README.md:{line} (```{language}" + (f", {name}" if name else "") + ")"
+        script.append(f"echo {shlex.quote('=== ' + where)}")
+        if language == "text":
+            continue
+        if language == "sh":
+            for command in text.splitlines():
+                install = re.match(r"^\s*(?:sudo\s+)?apt-get\s+install\s+(.*)$", command)
+                if install:
+                    packages = [p for p in install.group(1).split() if not p.startswith("-")]
+                    script.append("dpkg -s " + " ".join(map(shlex.quote, packages))
+                                  + " >/dev/null")
+                else:
+                    script.append(command)
+            continue
+        if name:
+            script.append(f"mkdir -p \"$(dirname {shlex.quote(name)})\"")
+            script.append(f"cat > {shlex.quote(name)} " + here_document(text))
+        elif language == "c":
+            script.append("cc -std=c89 -pedantic -Wall -Werror -Dfar= -fsyntax-only -x c - "
+                          + here_document(text))
+        else:
+            sys.exit(f"{where}: this test does not know what to do with the block; "
+                     "name its file in the paragraph before it, or mark it ```text")
+    return "\n".join(script) + "\n"
+
+
+def copy_sources(source, copy):
+    """The files of the sources as a fresh clone has them: tracked or not
+    ignored, when it is a git work tree; else all but the build trees."""
+    listed = None
+    if shutil.which("git") and os.path.exists(os.path.join(source, ".git")):
+        run = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
+                              "--exclude-standard"], capture_output=True)
+        if run.returncode == 0:
+            listed = [f for f in run.stdout.decode().split("\0") if f]
+    if listed is None:
+        shutil.copytree(source, copy, ignore=shutil.ignore_patterns("build*", ".git"))
+        return
+    for name in listed:
+        path = os.path.join(source, name)
+        if not os.path.isfile(path):
+            continue  # deleted but not yet committed
+        os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
+        shutil.copy2(path, os.path.join(copy, name))
+
+
+def main():
+    if os.environ.get(GUARD):
+        print("SKIP: this is the README test's own build")
+        return SKIP
+    source, work_root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        found = blocks(f.read())
+    script = session(found)
+    os.makedirs(work_root, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="readme-", dir=work_root)
+    try:
+        copy = os.path.join(work, "pcxarray")
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        copy_sources(source, copy)
+        with open(os.path.join(work, "session.sh"), "w") as f:
+            f.write(script)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("CMAKE_", "CTEST_", "MAKEFLAGS", "MFLAGS", "DESTDIR"))}
+        env.update({"HOME": home, GUARD: "1"})
+        run = subprocess.run(["bash", os.path.join(work, "session.sh")], cwd=copy, env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=900)
+        print(run.stdout)
+        if run.returncode != 0:
+            print(f"FAIL: the README session stopped with exit status {run.returncode} "
+                  "in the last block shown above")
+            return 1
+        print(f"README.md: {len(found)} blocks, "
+              f"{sum(1 for b in found if b[1] != 'text')} run, written or compiled")
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
