@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The worked example in examples/game/, built as its CMakeLists.txt says:
-its art is what draw_art.py draws; against the installed package and with
+its art is what draw_art.py draws, README.md quotes its call rightly; against the installed package and with
 the bcc toolchain it builds GAME.COM, whose title screen, run in DOSBox and
 taken as a screenshot (with the harness of tests/dos/), equals pixel for
 pixel `cgapcx show` of the picture the build made, which equals the PNG in
@@ -41,6 +41,16 @@ def test(work):
         compat.check(filecmp.cmp(os.path.join(drawn, name), os.path.join(game, "art", name),
                                  shallow=False),
                      f"examples/game/art/{name} is not what examples/game/draw_art.py draws")
+
+    # README.md quotes the call that converts the art.
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    with open(os.path.join(game, "CMakeLists.txt"), encoding="utf-8") as f:
+        listed = f.read()
+    quoted = readme[readme.index("pcxarray_add_pictures(game HEADER art.h"):]
+    quoted = quoted[:quoted.index(")\n") + 2]
+    compat.check(quoted in listed,
+                 f"README.md quotes\n{quoted}which examples/game/CMakeLists.txt lacks")
 
     tools = compat.need_tools("bcc", "as86", "ld86", "dosbox", "Xvfb", "xdotool")
     prefix = os.path.join(work, "prefix")

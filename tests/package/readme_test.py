@@ -49,12 +49,14 @@ def paragraph_before(lines, i):
     return " ".join(text)
 
 
-def in_list(lines, i):
-    """Whether line i, indented, goes on with a list item."""
+def list_indent(lines, i):
+    """The indent of the text of the list item that line i goes on with, or
+    0 outside a list."""
     j = i - 1
     while j >= 0 and (lines[j].strip() == "" or lines[j].startswith((" ", "\t"))):
         j -= 1
-    return j >= 0 and LIST_ITEM.match(lines[j]) is not None
+    item = LIST_ITEM.match(lines[j]) if j >= 0 else None
+    return len(item.group(0)) if item else 0
 
 
 def blocks(readme):
@@ -65,24 +67,27 @@ def blocks(readme):
     i = 0
     while i < len(lines):
         line = lines[i]
-        fence = re.match(r"^(```+)(.*)$", line)
+        fence = re.match(r"^( *)(```+)(.*)$", line)
         if fence:
-            language = fence.group(2).strip()
+            # A fence may be indented, inside a list item; so is its text.
+            indent, ticks, language = len(fence.group(1)), fence.group(2), fence.group(3).strip()
             end = i + 1
-            while end < len(lines) and not lines[end].startswith(fence.group(1)):
+            while end < len(lines) and not re.match(r"^ *" + ticks + r"\s*$", lines[end]):
                 end += 1
             if end == len(lines):
                 sys.exit(f"README.md:{i + 1}: the block is not closed")
             if not language:
                 sys.exit(f"README.md:{i + 1}: a block with no language; "
                          "mark shown output as ```text")
+            text = [l[indent:] if l[:indent].strip() == "" else l for l in lines[i + 1:end]]
             named = re.search(r"(?:^|[.:] |\bin )`([^`\s]+)`:$", paragraph_before(lines, i))
             found.append((i + 1, language, named.group(1) if named else None,
-                          "\n".join(lines[i + 1:end]) + "\n"))
+                          "\n".join(text) + "\n"))
             i = end + 1
             continue
-        if re.match(r"^( {4}|\t)\S", line) and i > 0 and lines[i - 1].strip() == "" \
-                and not in_list(lines, i):
+        indent = len(line) - len(line.lstrip(" "))
+        if line.strip() and i > 0 and lines[i - 1].strip() == "" \
+                and (line.startswith("\t") or indent >= list_indent(lines, i) + 4):
             sys.exit(f"README.md:{i + 1}: an indented code block; fence it as ```sh "
                      "or ```text so that this test takes it")
         i += 1
@@ -146,9 +151,21 @@ def copy_sources(source, copy):
         shutil.copy2(path, os.path.join(copy, name))
 
 
+# What the README's blocks run, beyond what builds the project.
+TOOLS = ("bash", "cc", "make", "dpkg", "bcc", "as86", "ld86")
+
+
 def main():
     if os.environ.get(GUARD):
         print("SKIP: this is the README test's own build")
+        return SKIP
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        what = "missing tool(s): " + ", ".join(missing)
+        if os.environ.get("CI") == "true":
+            print(f"FAIL: {what} (CI=true, so this is not skipped)")
+            return 1
+        print("SKIP: " + what)
         return SKIP
     source, work_root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
