@@ -8,7 +8,9 @@ How each block is taken, by the word after its opening fence:
          session stops at the first command that fails. An `apt-get install`
          line is not run (a test installs nothing): its packages must be
          installed, which `dpkg -s` checks.
-  text   Shown output: not run.
+  text   Shown output: not run. Right after an sh block (with only blank
+         lines between), it is that block's output, and each of its lines
+         must be a line of what the block printed.
   other  (cmake, make, c, ...) When the paragraph before it is, or ends with
          a sentence that is, a file name in backquotes and a colon
          ("`CMakeLists.txt`:"), or ends with "in" and one ("... in
@@ -60,10 +62,12 @@ def list_indent(lines, i):
 
 
 def blocks(readme):
-    """(line number, language, file name or None, text) of each fenced block.
-    Fails on an indented code block."""
+    """(line number, language, file name or None, text, line number of the
+    sh block whose output it shows or None) of each fenced block. Fails on
+    an indented code block."""
     lines = readme.split("\n")
     found = []
+    previous_end = None
     i = 0
     while i < len(lines):
         line = lines[i]
@@ -81,8 +85,13 @@ def blocks(readme):
                          "mark shown output as ```text")
             text = [l[indent:] if l[:indent].strip() == "" else l for l in lines[i + 1:end]]
             named = re.search(r"(?:^|[.:] |\bin )`([^`\s]+)`:$", paragraph_before(lines, i))
+            output_of = None
+            if language == "text" and found and found[-1][1] == "sh" \
+                    and all(l.strip() == "" for l in lines[previous_end + 1:i]):
+                output_of = found[-1][0]
             found.append((i + 1, language, named.group(1) if named else None,
-                          "\n".join(text) + "\n"))
+                          "\n".join(text) + "\n", output_of))
+            previous_end = end
             i = end + 1
             continue
         indent = len(line) - len(line.lstrip(" "))
@@ -104,7 +113,7 @@ def here_document(text):
 def session(found):
     """The bash script that does every block in order."""
     script = ["set -e"]
-    for line, language, name, text in found:
+    for line, language, name, text, _ in found:
         where = f"README.md:{line} (```{language}" + (f", {name}" if name else "") + ")"
         script.append(f"echo {shlex.quote('=== ' + where)}")
         if language == "text":
@@ -129,6 +138,25 @@ def session(found):
             sys.exit(f"{where}: this test does not know what to do with the block; "
                      "name its file in the paragraph before it, or mark it ```text")
     return "\n".join(script) + "\n"
+
+
+def check_outputs(found, printed):
+    """Holds each shown output to what its sh block printed in the session;
+    returns the mismatches."""
+    sections = {}
+    for part in re.split(r"(?m)^=== README\.md:", printed)[1:]:
+        number, _, rest = part.partition(" ")
+        sections[int(number)] = rest.partition("\n")[2]
+    wrong = []
+    for line, _, _, text, output_of in found:
+        if output_of is None:
+            continue
+        got = {l.rstrip() for l in sections.get(output_of, "").splitlines()}
+        missing = [l for l in text.splitlines() if l.rstrip() not in got]
+        if missing:
+            wrong.append(f"README.md:{line}: the block at line {output_of} printed no line\n  "
+                         + "\n  ".join(missing))
+    return wrong
 
 
 def copy_sources(source, copy):
@@ -190,6 +218,11 @@ def main():
         if run.returncode != 0:
             print(f"FAIL: the README session stopped with exit status {run.returncode} "
                   "in the last block shown above")
+            return 1
+        wrong = check_outputs(found, run.stdout)
+        if wrong:
+            print("FAIL: README.md shows output that its commands do not print:\n"
+                  + "\n".join(wrong))
             return 1
         print(f"README.md: {len(found)} blocks, "
               f"{sum(1 for b in found if b[1] != 'text')} run, written or compiled")
