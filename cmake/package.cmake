@@ -26,6 +26,9 @@ endif()
 install(EXPORT pcxarray_targets NAMESPACE pcxarray:: FILE pcxarrayTargets.cmake
         DESTINATION ${PCXARRAY_CMAKE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/pcxarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET cgapcx)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/cgapcx.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/pcxarrayConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/pcxarrayConfig.cmake

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: small valid pictures in both CGA layouts, and a
 few near misses, for fuzz_header; for fuzz_writer the same files serve, as
-the writer takes any bytes (a name, block sizes, then the data).
+the writer takes any bytes (a name, block sizes, then the data). fuzz_rle
+takes a line size and a line count, then encoded data, and checks the whole
+input as a picture too: it gets its own seeds and the pictures.
 
 usage: make_corpus.py [CORPUS_DIR]   (default: the corpus/ beside this file)"""
 
@@ -32,12 +34,24 @@ SEEDS = {
 }
 
 
+# Line size - 1 and line count - 1, then the data: runs that end at line
+# ends, one that crosses, a zero-length run, a count with no value after it.
+RLE_SEEDS = {
+    "rle_lines": bytes([79, 3]) + b"".join(rle_line(v) for v in (0x00, 0x55, 0xAA, 0xFF)),
+    "rle_across": bytes([3, 1, 0xC6, 0x11, 0x22, 0x33]),
+    "rle_zero_run": bytes([3, 0, 0xC0, 0x11, 1, 2, 3, 4]),
+    "rle_dangling_count": bytes([3, 1, 1, 2, 0xC5]),
+    "rle_trailing_palette": bytes([0, 0, 7, 0x0C]) + bytes(768),
+}
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
-    for target in ("fuzz_header", "fuzz_writer"):
+    for target, seeds in (("fuzz_header", SEEDS), ("fuzz_writer", SEEDS),
+                          ("fuzz_rle", {**SEEDS, **RLE_SEEDS})):
         directory = os.path.join(root, target)
         os.makedirs(directory, exist_ok=True)
-        for name, raw in SEEDS.items():
+        for name, raw in seeds.items():
             with open(os.path.join(directory, name), "wb") as f:
                 f.write(raw)
 

@@ -1,7 +1,95 @@
-// cgapcx check: the driver. Not built yet.
+// cgapcx check: the driver. Reads each picture (at most CHECK_READ_LIMIT
+// bytes of it, and never more than its size), has check_picture judge it
+// and prints the findings, one "NAME: ..." line each, to out; a picture that
+// cannot be read gets one "cgapcx: NAME: reason" line on err.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "check.h"
 #include "commands.h"
 
-int run_check(const check_options&, std::FILE*, std::FILE* err) {
-  std::fputs("cgapcx: check: not available yet\n", err);
-  return 1;
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+namespace {
+
+struct picture_bytes {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t size = 0;  // the file's size, which may be more than was read
+  std::string error;       // why it could not be read; empty when it was
+};
+
+// Only regular files: a FIFO, a device or a directory could block, never
+// end or be no picture at all. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer.
+picture_bytes read_picture(const std::string& name) {
+  picture_bytes p;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY);
+  if (fd < 0) {
+    p.error = std::strerror(errno);
+    return p;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    p.error = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    p.error = "is a directory";
+  } else if (!S_ISREG(info.st_mode)) {
+    p.error = "not a regular file";
+  } else {
+    p.size = static_cast<std::uint64_t>(info.st_size);
+    const std::size_t want =
+        p.size < CHECK_READ_LIMIT ? static_cast<std::size_t>(p.size) : CHECK_READ_LIMIT;
+    p.bytes.resize(want);
+    std::size_t have = 0;
+    while (have < want) {
+      const auto got = ::read(fd, p.bytes.data() + have, static_cast<unsigned>(want - have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        p.error = std::strerror(errno);
+        break;
+      }
+      if (got == 0) {  // it shrank since fstat: judge what is there
+        p.size = have;
+        break;
+      }
+      have += static_cast<std::size_t>(got);
+    }
+    p.bytes.resize(have);
+  }
+  ::close(fd);
+  return p;
+}
+
+}  // namespace
+
+int run_check(const check_options& options, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  for (const std::string& picture : options.pictures) {
+    const std::string shown = printable_name(picture);
+    const picture_bytes p = read_picture(picture);
+    if (!p.error.empty()) {
+      std::fprintf(err, "cgapcx: %s: %s\n", shown.c_str(), p.error.c_str());
+      status = 1;
+      continue;
+    }
+    const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
+    for (const std::string& line : r.lines)
+      std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
+    if (!r.sound) status = 1;
+  }
+  if (std::fflush(out) != 0) {
+    std::fprintf(err, "cgapcx: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return status;
 }

@@ -11,8 +11,8 @@
 
 struct rgb {
   std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-  friend bool operator!=(rgb a, rgb b) { return !(a == b); }
+  friend bool operator==(rgb x, rgb y) { return x.r == y.r && x.g == y.g && x.b == y.b; }
+  friend bool operator!=(rgb x, rgb y) { return !(x == y); }
 };
 
 // As a CGA monitor shows them; colour 6 is brown, not dark yellow.

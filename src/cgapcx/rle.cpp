@@ -32,6 +32,7 @@ rle_decoded decode_rle(const std::uint8_t* in, std::size_t n, std::size_t line_b
     out += put;
   }
   d.used = at;
+  d.decoded = out;
   d.trailing = n - at;
   d.lines_complete = line_bytes == 0 ? lines : out / line_bytes;
   d.truncated = out < total;

@@ -14,6 +14,7 @@ struct rle_decoded {
   // the data ends early the rest stays 0.
   std::vector<std::uint8_t> pixels;
   std::size_t lines_complete = 0;  // lines filled before the data ended
+  std::size_t decoded = 0;         // bytes of the lines filled, at most all
   bool truncated = false;          // the data ended before the last line
   std::size_t used = 0;            // encoded bytes that went into the lines
   std::size_t trailing = 0;        // encoded bytes left after the last line

@@ -46,4 +46,13 @@ test_run(ignored "${WRITE_TEST_PICTURE}" LOGO.PCX accepted 10 193 255)
 test_run(ignored "${root}/usr/bin/pcxarray" LOGO.PCX)
 test_expect_file("${WORK}/LOGO.c" "int LOGO_SIZE = 3 ;\r\n\r\nunsigned char far LOGO[3]={\r\n 10, 193, 255};"
                   "LOGO.c from the packaged tool")
+
+if(CGAPCX)
+  test_expect_contains("${listed}" "/usr/bin/cgapcx\n" "dpkg -L pcxarray")
+  test_expect_contains("${listed}" "/usr/share/man/man1/cgapcx.1" "dpkg -L pcxarray")
+  # Three data bytes are far from 200 lines: accepted, but not sound.
+  test_run_fails(checked "${root}/usr/bin/cgapcx" check LOGO.PCX)
+  test_expect_contains("${checked}" "LOGO.PCX: accepted: 320 x 200, 2 bits per pixel, 3 data bytes\n"
+                       "cgapcx check from the packaged tool")
+endif()
 test_end()

@@ -1,0 +1,28 @@
+# cgapcx's man page formats without a single warning, has the sections a
+# reader looks for, and shows check's output in the shapes the tool prints.
+include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
+test_begin(cgapcx-man-page)
+if(NOT GROFF)
+  test_skip_unless_ci("groff is not installed")
+  return()
+endif()
+
+set(page "${SOURCE_DIR}/man/cgapcx.1")
+execute_process(COMMAND "${GROFF}" -man -ww -z "${page}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+test_expect_equal("${status}:${out}${err}" "0:" "groff -man -ww -z on man/cgapcx.1")
+
+file(READ "${page}" text)
+foreach(section NAME SYNOPSIS DESCRIPTION OUTPUT "\"EXIT STATUS\"" DIAGNOSTICS EXAMPLES
+                "\"SEE ALSO\"")
+  test_expect_contains("${text}" "\n.SH ${section}\n" "section ${section} of the man page")
+endforeach()
+foreach(subcommand check make show)
+  test_expect_contains("${text}" ".B cgapcx ${subcommand}\n" "the synopsis of ${subcommand}")
+endforeach()
+test_expect_contains("${text}" "title.pcx: accepted: 320 x 200, 2 bits per pixel, 5520 data bytes\n"
+                     "an accepted picture in the man page")
+test_expect_contains("${text}" "title.pcx: mode 4, colour select 0x30: palette 1 high, background 0\n"
+                     "the mode line in the man page")
+test_expect_contains("${text}" ".BR pcxarray (1)" "SEE ALSO of the man page")
+test_end()
