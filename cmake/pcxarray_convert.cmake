@@ -58,13 +58,21 @@ endif()
 
 set(mode_line "none: cgapcx, which reads them from the colour map, was not built")
 if(CGAPCX)
-  execute_process(COMMAND "${CGAPCX}" check "${checked}"
+  execute_process(COMMAND "${CGAPCX}" check "${checked}" RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # Accepted, but with data or colours that will not show as drawn: say so,
+  # as pcxarray converts it all the same.
+  if(NOT status EQUAL 0)
+    string(STRIP "${out}" out)
+    message("${PICTURE}: converted, but cgapcx check says:\n${out}")
+  endif()
   string(REGEX MATCH ": mode [0-9]+, colour select 0x[0-9A-Fa-f][0-9A-Fa-f]: [^\n]*" mode_line
          "${out}")
   string(REGEX REPLACE "^: " "" mode_line "${mode_line}")
   if(mode_line STREQUAL "")
-    set(mode_line "none: its colour map holds no CGA palette (cgapcx make gives a picture one)")
+    set(mode_line "none: cgapcx check finds no CGA mode and palette in its colour map "
+                  "(cgapcx make gives a picture one)")
+    string(JOIN "" mode_line ${mode_line})
   endif()
 endif()
 file(WRITE "${INFO}" "${mode_line}")
