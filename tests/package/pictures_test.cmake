@@ -3,8 +3,8 @@
 # generated header with each picture's CGA mode. Checks that exactly what
 # changed is built again (a PNG, an option, a tool), that the header is left
 # alone while what it says holds, that it names far only for 16-bit DOS
-# compilers, and that a refused picture fails the build with cgapcx check's
-# reasons.
+# compilers, that a refused picture fails the build with cgapcx check's
+# reasons and a PNG that cgapcx make turns down with make's.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(pictures)
 
@@ -118,6 +118,16 @@ test_run_fails(out ${build})
 test_flatten(out)
 test_expect_contains("${out}" "${WORK}/src/art/LOGO.PCX: refused by pcxarray; cgapcx check says: ${WORK}/src/art/LOGO.PCX: manufacturer is 0, must be 10"
                      "the build with a refused picture")
+
+# A PNG that cgapcx make turns down (a colour outside the mode's two, with
+# EXACT) fails the build with its reason.
+test_run(ignored "${WRITE_TEST_PICTURE}" src/art/LOGO.PCX accepted 10 193 255)
+test_run(ignored "${WRITE_TEST_PNG}" src/art/sprites.png 640 200 0 4)
+test_run_fails(out ${build})
+test_flatten(out)
+test_expect_contains("${out}" "${WORK}/src/art/sprites.png: cgapcx make failed"
+                     "the build with a PNG in colours outside its mode")
+test_expect_contains("${out}" "--exact" "the build with a PNG in colours outside its mode")
 
 file(GLOB_RECURSE after RELATIVE "${WORK}/src" "${WORK}/src/*")
 list(SORT after)
