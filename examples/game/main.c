@@ -2,7 +2,9 @@
  * sprites of the sprite sheet walking over it, until the next key.
  *
  * art.h, which the build writes, declares the pictures and gives the mode
- * and colour-select value each was drawn for. */
+ * and colour-select value each was drawn for. Built with -DREADY_FILE="NAME"
+ * (GAME_READY_FILE in CMake), it also writes a line to that file as each
+ * screen is up, for a test that takes screenshots. */
 #include <stdio.h>
 
 #include "art.h"
@@ -13,6 +15,20 @@
 #define SPRITES 4
 
 static unsigned char sheet[CGA_PICTURE_BYTES];
+
+#ifdef READY_FILE
+/* Adds a line to READY_FILE, so that a test knows what is on the screen. */
+static void say_ready(const char *what, const char *how)
+{
+    FILE *ready = fopen(READY_FILE, how);
+    if (ready != NULL) {
+        fputs(what, ready);
+        fclose(ready);
+    }
+}
+#else
+#define say_ready(what, how)
+#endif
 
 /* Copies sprite n of the sheet to the screen, its top left corner at
  * (x, y); x is a multiple of four, so every row is whole bytes. */
@@ -30,9 +46,6 @@ static void draw_sprite(int n, int x, int y)
 int main(void)
 {
     int n;
-#ifdef READY_FILE
-    FILE *ready;
-#endif
 
     cga_set_mode(title_CGA_MODE);
     cga_set_colour_select(title_CGA_COLOUR_SELECT);
@@ -42,16 +55,13 @@ int main(void)
         printf("game: the art is damaged\n");
         return 1;
     }
-#ifdef READY_FILE
-    ready = fopen(READY_FILE, "w");
-    if (ready != NULL)
-        fclose(ready);
-#endif
+    say_ready("title\n", "w");
     cga_wait_key();
 
     /* The sprite sheet was made for the same palette as the title. */
     for (n = 0; n < SPRITES; ++n)
         draw_sprite(n, 96 + n * 32, 80);
+    say_ready("sprites\n", "a");
     cga_wait_key();
     cga_set_mode(CGA_MODE_TEXT);
     return 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The worked example in examples/game/, built as its CMakeLists.txt says:
-its art is what draw_art.py draws, README.md quotes its call rightly; against the installed package and with
-the bcc toolchain it builds GAME.COM, whose title screen, run in DOSBox and
-taken as a screenshot (with the harness of tests/dos/), equals pixel for
-pixel `cgapcx show` of the picture the build made, which equals the PNG in
-the source tree.
+its art is what draw_art.py draws, and README.md quotes its call rightly;
+against the installed package and with the bcc toolchain it builds
+GAME.COM, whose title screen, run in DOSBox and taken as a screenshot (with
+the helpers of tests/dos/screenshot.py), equals pixel for pixel `cgapcx
+show` of the picture the build made, which equals the PNG in the source
+tree; and so does its next screen, with the sheet's sprites drawn over it.
 
 usage: game_test.py CMAKE SOURCE_DIR BUILD_DIR SCREENSHOT_DIR"""
 
@@ -20,7 +21,92 @@ from screenshot import cga_pictures, compat  # noqa: E402
 
 
 class case:
-    name = "game_title"
+    def __init__(self, name):
+        self.name = name
+
+
+# Where main.c draws sprite n of the sheet's top row: (96 + 32 n, 80).
+SPRITES = 4
+SPRITE_SIZE = 16
+
+
+def with_sprites(title, sheet):
+    """The title screen with the sheet's sprites drawn over it, as RGB."""
+    width, height, rgb = title
+    out = bytearray(rgb)
+    for n in range(SPRITES):
+        for y in range(SPRITE_SIZE):
+            for x in range(SPRITE_SIZE):
+                src = 3 * (y * width + n * SPRITE_SIZE + x)
+                dst = 3 * ((80 + y) * width + 96 + 32 * n + x)
+                out[dst:dst + 3] = sheet[2][src:src + 3]
+    return width, height, bytes(out)
+
+
+def two_screenshots(tools, display, work, directory):
+    """Runs SHOW.COM in DOSBox as the harness of tests/dos/ does, and takes
+    a screenshot of the title screen and, after a key, of the sprites over
+    it; returns the two PNGs' paths."""
+    captures = os.path.join(directory, "captures")
+    os.makedirs(captures)
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    conf = os.path.join(directory, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write("[sdl]\noutput=surface\n[render]\nscaler=none\naspect=false\nframeskip=0\n"
+                f"[dosbox]\nmachine=cga\ncaptures={captures}\n[mixer]\nnosound=true\n"
+                f"[autoexec]\nmount c \"{directory}\"\nc:\nSHOW.COM\nexit\n")
+    env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
+    log_path = os.path.join(directory, "dosbox.log")
+    with open(log_path, "wb") as log:
+        dosbox = subprocess.Popen([tools["dosbox"], "-conf", conf], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                  start_new_session=True)
+
+    def shots():
+        return sorted(n for n in os.listdir(captures) if n.endswith(".png"))
+
+    def take(count):
+        for _ in range(screenshot.SCREENSHOT_TRIES):
+            screenshot.xdotool(tools, display, "keydown", "ctrl", "keydown", "F5")
+            screenshot.xdotool(tools, display, "keyup", "F5", "keyup", "ctrl")
+            if screenshot.wait_for(lambda: len(shots()) == count and screenshot.complete_png(
+                    os.path.join(captures, shots()[-1])), screenshot.SCREENSHOT_SECONDS):
+                return
+        raise compat.failure(f"no screenshot {count} after {screenshot.SCREENSHOT_TRIES} "
+                             "tries of Ctrl+F5")
+
+    try:
+        ready = os.path.join(directory, "DRAWN.TXT")
+        compat.check(screenshot.wait_for(
+            lambda: os.path.exists(ready) or dosbox.poll() is not None,
+            screenshot.STARTUP_SECONDS) and os.path.exists(ready),
+            f"GAME.COM did not say the title was drawn (DOSBox exit {dosbox.poll()})")
+        screenshot.focus_dosbox(tools, display)
+        take(1)
+        # The program adds a line to DRAWN.TXT once the sprites are drawn.
+        def sprites_drawn():
+            with open(ready) as f:
+                return "sprites" in f.read()
+        for _ in range(screenshot.EXIT_TRIES):
+            screenshot.xdotool(tools, display, "key", "space")
+            if screenshot.wait_for(sprites_drawn, screenshot.EXIT_SECONDS):
+                break
+        compat.check(sprites_drawn(), "GAME.COM did not say the sprites were drawn")
+        take(2)
+        for _ in range(screenshot.EXIT_TRIES):
+            screenshot.xdotool(tools, display, "key", "space")
+            if screenshot.wait_for(lambda: dosbox.poll() is not None, screenshot.EXIT_SECONDS):
+                break
+        compat.check(dosbox.poll() is not None, "DOSBox still runs after the last key")
+        compat.check(dosbox.returncode == 0, f"DOSBox exit {dosbox.returncode}")
+        return [os.path.join(captures, n) for n in shots()]
+    except compat.failure:
+        with open(log_path, "rb") as f:
+            print(f.read().decode(errors="replace")[-2000:])
+        raise
+    finally:
+        screenshot.stop(dosbox)
 
 
 def run(command, what, **options):
@@ -64,14 +150,17 @@ def test(work):
     size = os.path.getsize(program)
     compat.check(size <= 65536 - 256, f"GAME.COM is {size} bytes, over the .COM limit")
 
-    # What the picture the build made looks like on a CGA screen, and the
-    # PNG it was made from.
-    made = os.path.join(build, "pcxarray", "game", "title.pcx")
-    expected_png = os.path.join(work, "expected.png")
-    run([os.path.join(prefix, "bin", "cgapcx"), "show", made, expected_png], "cgapcx show")
-    want = cga_pictures.read_png(expected_png)
-    art = cga_pictures.read_png(os.path.join(game, "art", "title.png"))
-    compat.check(want == art, "cgapcx show of the made title differs from art/title.png")
+    # What the pictures the build made look like on a CGA screen, and the
+    # PNGs they were made from.
+    shown = {}
+    for name in ("title", "sprites"):
+        made = os.path.join(build, "pcxarray", "game", name + ".pcx")
+        expected_png = os.path.join(work, name + "_shown.png")
+        run([os.path.join(prefix, "bin", "cgapcx"), "show", made, expected_png], "cgapcx show")
+        shown[name] = cga_pictures.read_png(expected_png)
+        art = cga_pictures.read_png(os.path.join(game, "art", name + ".png"))
+        compat.check(shown[name] == art,
+                     f"cgapcx show of the made {name}.pcx differs from art/{name}.png")
 
     # The harness runs SHOW.COM, which says when it is drawn in DRAWN.TXT.
     directory = os.path.join(work, "run")
@@ -80,14 +169,17 @@ def test(work):
     os.makedirs(keep_dir, exist_ok=True)
     xvfb, display = screenshot.start_xvfb(tools)
     try:
-        png = screenshot.screenshot(tools, display, work, directory)
+        pngs = two_screenshots(tools, display, work, directory)
     finally:
         screenshot.stop(xvfb)
-    shutil.copyfile(png, os.path.join(keep_dir, "game_title_screen.png"))
-    got = cga_pictures.read_png(png)
-    pixels = screenshot.compare(case, got, want, keep_dir)
-    print(f"GAME.COM ({size} bytes): its title screen in DOSBox equals cgapcx show of the "
-          f"made picture and art/title.png: {pixels} pixels; kept in {keep_dir}")
+    pixels = 0
+    for png, name, want in zip(pngs, ("game_title", "game_sprites"),
+                               (shown["title"], with_sprites(shown["title"], shown["sprites"]))):
+        shutil.copyfile(png, os.path.join(keep_dir, name + "_screen.png"))
+        pixels += screenshot.compare(case(name), cga_pictures.read_png(png), want, keep_dir)
+    print(f"GAME.COM ({size} bytes): in DOSBox, its title screen equals cgapcx show of the "
+          f"made picture and art/title.png, and its sprites those of art/sprites.png: "
+          f"{pixels} pixels; kept in {keep_dir}")
 
 
 if __name__ == "__main__":
