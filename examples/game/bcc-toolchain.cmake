@@ -12,12 +12,12 @@ set(CMAKE_C_COMPILER_ID_RUN TRUE)
 set(CMAKE_C_COMPILER_ID bcc)
 set(CMAKE_C_COMPILER_FORCED TRUE)
 set(CMAKE_C_COMPILER_WORKS TRUE)
-set(CMAKE_C_STANDARD_COMPUTED_DEFAULT 90)
+# -Md: a DOS .COM program; -ansi: C89 prototypes. bcc knows no far, which
+# pcxarray_add_pictures() finds out and defines away for the arrays.
 set(CMAKE_C_FLAGS_INIT "-Md -ansi")
 set(CMAKE_EXECUTABLE_SUFFIX_C .COM)
 set(CMAKE_C_COMPILE_OBJECT "<CMAKE_C_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -c <SOURCE> -o <OBJECT>")
 set(CMAKE_C_LINK_EXECUTABLE "<CMAKE_C_COMPILER> <FLAGS> <LINK_FLAGS> -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
-set(CMAKE_C_CREATE_STATIC_LIBRARY "ar86 rc <TARGET> <OBJECTS>")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE EXECUTABLE)
 # Host programs (pcxarray, cgapcx) come from their installed package.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
