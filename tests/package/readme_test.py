@@ -15,8 +15,10 @@ How each block is taken, by the word after its opening fence:
          a sentence that is, a file name in backquotes and a colon
          ("`CMakeLists.txt`:"), or ends with "in" and one ("... in
          `pictures.mk`:"), the block is written to that file, relative to
-         the session's directory, at that point of the session. Otherwise a c block is compiled as C89
-         with far defined away, and any other block fails the test.
+         the session's directory, at that point of the session. Otherwise
+         a c block is compiled as C89 with far defined away and dos/ of the
+         sources on the include path (for the examples of the DOS
+         routines), and any other block fails the test.
 A block with no word after its fence, or a code block made by indenting,
 fails the test too: every block must be run, written or marked as output.
 
@@ -112,7 +114,7 @@ def here_document(text):
 
 def session(found):
     """The bash script that does every block in order."""
-    script = ["set -e"]
+    script = ["set -e", "readme_sources=$PWD"]
     for line, language, name, text, _ in found:
         where = f"README.md:{line} (```{language}" + (f", {name}" if name else "") + ")"
         script.append(f"echo {shlex.quote('=== ' + where)}")
@@ -132,8 +134,8 @@ def session(found):
             script.append(f"mkdir -p \"$(dirname {shlex.quote(name)})\"")
             script.append(f"cat > {shlex.quote(name)} " + here_document(text))
         elif language == "c":
-            script.append("cc -std=c89 -pedantic -Wall -Werror -Dfar= -fsyntax-only -x c - "
-                          + here_document(text))
+            script.append("cc -std=c89 -pedantic -Wall -Werror -Dfar= -I\"$readme_sources/dos\" "
+                          "-fsyntax-only -x c - " + here_document(text))
         else:
             sys.exit(f"{where}: this test does not know what to do with the block; "
                      "name its file in the paragraph before it, or mark it ```text")
