@@ -3,7 +3,9 @@
 few near misses, for fuzz_header; for fuzz_writer the same files serve, as
 the writer takes any bytes (a name, block sizes, then the data). fuzz_rle
 takes a line size and a line count, then encoded data, and checks the whole
-input as a picture too: it gets its own seeds and the pictures.
+input as a picture too: it gets its own seeds and the pictures. fuzz_unpack
+takes the data after a header: whole pictures, with runs that stop at line
+ends and runs that go on across them, and a few that are short or too long.
 
 usage: make_corpus.py [CORPUS_DIR]   (default: the corpus/ beside this file)"""
 
@@ -45,10 +47,31 @@ RLE_SEEDS = {
 }
 
 
+def runs_across_lines(value):
+    """A whole picture in runs of 63 that go on across line ends."""
+    return bytes([0xC0 | 63, value]) * (16000 // 63) + bytes([0xC0 | 16000 % 63, value])
+
+
+def testcard_data():
+    with open(os.path.join(HERE, "..", "examples", "testcard.pcx"), "rb") as f:
+        return f.read()[128:]
+
+
+UNPACK_SEEDS = {
+    "lines": b"".join(rle_line(v) for v in (0x00, 0x55, 0xAA, 0xFF) * 50),
+    "across_lines": runs_across_lines(0x1B),
+    "testcard": testcard_data(),
+    "short": b"".join(rle_line(v) for v in (0x0F, 0xF0) * 60),
+    "too_long": runs_across_lines(0xC7) + bytes([0xC2, 0, 7]),
+    "zero_run": b"".join(rle_line(v) for v in (0x33,) * 100) + bytes([0xC0, 1]),
+}
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for target, seeds in (("fuzz_header", SEEDS), ("fuzz_writer", SEEDS),
-                          ("fuzz_rle", {**SEEDS, **RLE_SEEDS})):
+                          ("fuzz_rle", {**SEEDS, **RLE_SEEDS}),
+                          ("fuzz_unpack", UNPACK_SEEDS)):
         directory = os.path.join(root, target)
         os.makedirs(directory, exist_ok=True)
         for name, raw in seeds.items():
