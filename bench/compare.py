@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Measures the pcxarray tool against `xxd -i` and against a plain write.
+"""Measures the pcxarray tool against `xxd -i`, a plain write, and the floor
+for any one-picture process.
 
 usage: bench/compare.py [TOOL] [--dir DIR] [--big-rounds N] [--small-rounds N]
+                        [--startup-rounds N] [--startup-runs N]
 
 TOOL is the built tool (default build/pcxarray). The script makes three
 pictures, a valid 640 x 200 header followed by random bytes (64 MiB, 4 MiB
@@ -10,8 +12,14 @@ one, and runs the tool, `xxd -i` (output redirected to a file in the same
 directory) and `dd if=/dev/zero bs=1M` writing as many bytes as the tool's
 output, one after the other in each round. Every output is deleted right
 after its run. It prints the best CPU time (user + system) and the median
-wall time of each command, their peak resident memory, and the four targets
-with PASS or FAIL. The exit status is 0 only when all four pass.
+wall time of each command, their peak resident memory, and the targets
+with PASS or FAIL. The exit status is 0 only when all pass.
+
+Start-up is measured on a typical CGA picture of 16000 data bytes against
+bench/floor.c, built here with `cc -O2 -static`: a program that only creates
+a file and writes as many bytes as the tool's output holds. Each round runs
+each of the two the given number of times in a row (50), and the figure is
+the ratio of the median of the rounds' CPU times (20 rounds).
 
 Peak memory comes from GNU time (/usr/bin/time -f %M): a small C parent, so
 that none of this Python process's memory shows up in the child's figure.
@@ -22,6 +30,7 @@ import os
 import random
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -42,6 +51,9 @@ WRITE_OVERHEAD = 1.3       # target 2: tool CPU / dd CPU, at most
 RSS_LIMIT_KIB = 8 * 1024   # target 3: peak RSS on the big picture, at most
 RSS_GROWTH_KIB = 512       # target 3: big and mid peak RSS apart, at most
 SMALL_WALL_RATIO = 1.0     # target 4: tool median wall / xxd median wall, at most
+STARTUP_RATIO = 1.3        # target 5: tool CPU / floor CPU on 16000 bytes, at most
+TYPICAL = 16000            # the data bytes of a typical CGA picture
+FLOOR_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")
 
 
 def listing_size(symbol, n):
@@ -168,12 +180,50 @@ def measure(run, tool, work_dir, name, data_length, rounds, rss_every_round):
     return results
 
 
+def build_floor(work_dir):
+    """bench/floor.c, linked statically where the C library allows it."""
+    floor = os.path.join(work_dir, "floor")
+    for flags in (["-static"], []):
+        done = subprocess.run(["cc", "-O2", *flags, "-o", floor, FLOOR_SOURCE],
+                              capture_output=True, text=True)
+        if done.returncode == 0:
+            return floor, bool(flags)
+    sys.exit(f"compare.py: cannot build {FLOOR_SOURCE}: {done.stderr}")
+
+
+def measure_startup(run, tool, floor, work_dir, rounds, runs):
+    """The median over rounds of the CPU time of runs runs in a row, of the
+    tool on a typical picture and of the floor writing as many bytes."""
+    picture = os.path.join(work_dir, "TYP.PCX")
+    output = os.path.join(work_dir, "TYP.c")
+    floor_out = os.path.join(work_dir, "TYP.floor")
+    size = listing_size("TYP", TYPICAL)
+    commands = [("pcxarray", [tool, picture], output),
+                ("floor", [floor, floor_out, str(size)], floor_out)]
+    totals = {label: [] for label, _, _ in commands}
+    for label, argv, out in commands:
+        run.run(argv)
+        if os.path.getsize(out) != size:
+            sys.exit(f"compare.py: {out} has {os.path.getsize(out)} bytes, not {size}")
+        os.unlink(out)
+    for r in range(rounds):
+        for label, argv, out in commands[r % 2:] + commands[:r % 2]:
+            cpu = 0.0
+            for _ in range(runs):
+                cpu += run.run(argv)[1]
+                os.unlink(out)
+            totals[label].append(cpu / runs)
+    return {label: statistics.median(v) for label, v in totals.items()}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("tool", nargs="?", default="build/pcxarray")
     parser.add_argument("--dir", help="where to make the pictures (default: a tmpfs if any)")
     parser.add_argument("--big-rounds", type=int, default=5)
     parser.add_argument("--small-rounds", type=int, default=30)
+    parser.add_argument("--startup-rounds", type=int, default=20)
+    parser.add_argument("--startup-runs", type=int, default=50)
     args = parser.parse_args()
 
     tool = os.path.abspath(args.tool)
@@ -195,7 +245,7 @@ def main():
         header = cga_header(bits_per_pixel=1, width=640)
         pictures = [("BIG", BIG, args.big_rounds, True), ("MID", MID, args.big_rounds, True),
                     ("CGA", SMALL, args.small_rounds, False)]
-        for name, length, _, _ in pictures:
+        for name, length, _, _ in pictures + [("TYP", TYPICAL, 0, False)]:
             with open(os.path.join(work_dir, name + ".PCX"), "wb") as f:
                 f.write(header + rng.randbytes(length))
 
@@ -203,6 +253,9 @@ def main():
         results = {}
         for name, length, rounds, rss_every_round in pictures:
             results[name] = measure(run, tool, work_dir, name, length, rounds, rss_every_round)
+        floor, floor_static = build_floor(work_dir)
+        startup = measure_startup(run, tool, floor, work_dir, args.startup_rounds,
+                                  args.startup_runs)
     finally:
         shutil.rmtree(work_dir)
 
@@ -216,12 +269,19 @@ def main():
             print(f"{sizes[name] if i == 0 else '':<10}{label:<10}{s.best_cpu() * 1e3:>13.2f}"
                   f"{s.median_wall() * 1e3:>16.2f}{s.peak_rss():>14}")
     print()
+    print(f"start-up, {TYPICAL} data bytes: median CPU of {args.startup_rounds} rounds of "
+          f"{args.startup_runs} runs")
+    print(f"{'':<10}{'pcxarray':<10}{startup['pcxarray'] * 1e6:>10.1f} us")
+    print(f"{'':<10}{'floor':<10}{startup['floor'] * 1e6:>10.1f} us  (bench/floor.c, "
+          f"{'static' if floor_static else 'dynamic: no static C library here'})")
+    print()
 
     big, mid, small = results["BIG"], results["MID"], results["CGA"]
     t1 = big["xxd -i"].best_cpu() / big["pcxarray"].best_cpu()
     t2 = big["pcxarray"].best_cpu() / big["dd write"].best_cpu()
     rss_big, rss_mid = big["pcxarray"].peak_rss(), mid["pcxarray"].peak_rss()
     t4 = small["pcxarray"].median_wall() / small["xxd -i"].median_wall()
+    t5 = startup["pcxarray"] / startup["floor"]
     rows = [
         ("1 CPU, 64 MiB: xxd -i / pcxarray", f"{t1:.1f}", f">= {XXD_TIMES_SLOWER:g}",
          t1 >= XXD_TIMES_SLOWER),
@@ -232,6 +292,8 @@ def main():
          rss_big <= RSS_LIMIT_KIB and abs(rss_big - rss_mid) <= RSS_GROWTH_KIB),
         ("4 median wall, 16 KiB: pcxarray / xxd -i", f"{t4:.3f}", f"<= {SMALL_WALL_RATIO:g}",
          t4 <= SMALL_WALL_RATIO),
+        ("5 start-up CPU, 16000 B: pcxarray / floor", f"{t5:.3f}", f"<= {STARTUP_RATIO:g}",
+         t5 <= STARTUP_RATIO),
     ]
     print(f"{'target':<42}{'figure':>18}{'limit':>16}  result")
     for what, figure, limit, passed in rows:

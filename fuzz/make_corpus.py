@@ -6,11 +6,15 @@ takes a line size and a line count, then encoded data, and checks the whole
 input as a picture too: it gets its own seeds and the pictures. fuzz_unpack
 takes the data after a header: whole pictures, with runs that stop at line
 ends and runs that go on across them, and a few that are short or too long.
+fuzz_pcx_reader and fuzz_png get small pictures in every layout the readers
+take.
 
 usage: make_corpus.py [CORPUS_DIR]   (default: the corpus/ beside this file)"""
 
 import os
+import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The compatibility tests' header builder makes the valid pictures here too.
@@ -67,11 +71,96 @@ UNPACK_SEEDS = {
 }
 
 
+def pcx_rle(line):
+    out, i = bytearray(), 0
+    while i < len(line):
+        run = 1
+        while i + run < len(line) and run < 63 and line[i + run] == line[i]:
+            run += 1
+        if run > 1 or line[i] >= 0xC0:
+            out.append(0xC0 | run)
+        out.append(line[i])
+        i += run
+    return bytes(out)
+
+
+def pcx(bits, planes, width, height, value_of, colour_map=b"", vga=False):
+    """A small PCX picture of any layout; value_of(x, y, plane) is the value
+    of a pixel in one plane."""
+    bpl = (width * bits + 7) // 8
+    bpl += bpl % 2
+    raw = bytearray(128)
+    raw[0:4] = bytes([10, 5, 1, bits])
+    raw[8:16] = struct.pack("<4H", width - 1, height - 1, 300, 300)
+    raw[16:16 + len(colour_map)] = colour_map
+    raw[65] = planes
+    raw[66:68] = struct.pack("<H", bpl)
+    data = bytearray()
+    for y in range(height):
+        for p in range(planes):
+            line = bytearray(bpl)
+            for x in range(width):
+                bit = x * bits
+                line[bit // 8] |= (value_of(x, y, p) & ((1 << bits) - 1)) << (8 - bits - bit % 8)
+            data += pcx_rle(line)
+    out = bytes(raw) + bytes(data)
+    if vga:
+        out += b"\x0c" + bytes((i * 7) & 0xFF for i in range(768))
+    return out
+
+
+def huge_pcx():
+    """A header that declares 10000 x 10000 over a few bytes of data."""
+    raw = bytearray(pcx(8, 1, 1, 1, lambda x, y, p: 0))
+    struct.pack_into("<2H", raw, 8, 9999, 9999)
+    struct.pack_into("<H", raw, 66, 10000)
+    return bytes(raw)
+
+
+EGA_MAP = bytes((i * 37) & 0xFF for i in range(48))
+
+# The layouts the reader takes, small, and a few it refuses.
+PCX_READER_SEEDS = {
+    "mono": pcx(1, 1, 13, 5, lambda x, y, p: (x + y) % 2),
+    "cga": pcx(2, 1, 17, 6, lambda x, y, p: x + y, bytes([0, 0, 0, 85, 255, 255, 255, 85, 255, 255, 255, 255])),
+    "ega_planes": pcx(1, 4, 19, 4, lambda x, y, p: (x >> p) ^ y, EGA_MAP),
+    "three_planes": pcx(1, 3, 9, 3, lambda x, y, p: (x * y) >> p, EGA_MAP),
+    "nibbles": pcx(4, 1, 15, 3, lambda x, y, p: x, EGA_MAP),
+    "vga": pcx(8, 1, 11, 4, lambda x, y, p: x * 23 + y, vga=True),
+    "grey": pcx(8, 1, 11, 4, lambda x, y, p: x * 23 + y),
+    "truecolour": pcx(8, 3, 7, 5, lambda x, y, p: x * 30 + y * 7 + p * 80),
+    "rgba": pcx(8, 4, 7, 5, lambda x, y, p: x * 30 + y * 7 + p * 60),
+    "cga_screen": cga_header(2, 320) + b"".join(rle_line(y * 37 & 0xFF) for y in range(200)),
+    "huge": huge_pcx(),
+}
+
+
+def png(width, height, colour_type, depth, rows, extra=b""):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + r for r in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)) +
+            extra + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+PNG_SEEDS = {
+    "rgb": png(8, 4, 2, 8, [bytes((x * 30 + y * 50 + c * 70) & 0xFF for x in range(8) for c in range(3)) for y in range(4)]),
+    "rgba": png(5, 3, 6, 8, [bytes((x * 50 + c * 60 + y) & 0xFF for x in range(5) for c in range(4)) for y in range(3)]),
+    "grey16": png(4, 4, 0, 16, [bytes((x * 60 + y) & 0xFF for x in range(8)) for y in range(4)]),
+    "grey_alpha": png(4, 2, 4, 8, [bytes((x * 60 + y * 9) & 0xFF for x in range(8)) for y in range(2)]),
+    "palette_2bit": png(8, 2, 3, 2, [bytes([0x1B, 0xE4]) for _ in range(2)],
+                        struct.pack(">I", 12) + b"PLTE" + bytes([0, 0, 0, 85, 255, 255, 255, 85, 255, 255, 255, 255]) +
+                        struct.pack(">I", zlib.crc32(b"PLTE" + bytes([0, 0, 0, 85, 255, 255, 255, 85, 255, 255, 255, 255])))),
+}
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for target, seeds in (("fuzz_header", SEEDS), ("fuzz_writer", SEEDS),
                           ("fuzz_rle", {**SEEDS, **RLE_SEEDS}),
-                          ("fuzz_unpack", UNPACK_SEEDS)):
+                          ("fuzz_unpack", UNPACK_SEEDS),
+                          ("fuzz_pcx_reader", PCX_READER_SEEDS), ("fuzz_png", PNG_SEEDS)):
         directory = os.path.join(root, target)
         os.makedirs(directory, exist_ok=True)
         for name, raw in seeds.items():

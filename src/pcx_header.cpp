@@ -57,18 +57,25 @@ bool header_accepted(const pcx_header& h) {
   return accepted;
 }
 
-int check_pcx_header(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+header_check check_pcx_header_fd(int fd) {
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::memset(raw, 0xFF, sizeof raw);
   std::size_t have = 0;
+  int error = 0;
   while (have < sizeof raw) {
     const ssize_t got = ::read(fd, raw + have, sizeof raw - have);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
     if (got <= 0) break;  // end of file or an error: the rest stays 255
     have += static_cast<std::size_t>(got);
   }
+  return {header_accepted(read_pcx_header(raw)), have, error};
+}
+
+int check_pcx_header(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const header_check check = check_pcx_header_fd(fd);
   ::close(fd);
-  return header_accepted(read_pcx_header(raw)) ? 0 : -1;
+  return check.accepted ? 0 : -1;
 }

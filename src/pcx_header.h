@@ -51,10 +51,22 @@ extern const header_rule HEADER_RULES[11];
 // True when every rule of HEADER_RULES holds.
 bool header_accepted(const pcx_header& header);
 
-// Opens the named file, reads its first 128 bytes and closes it again.
-// Bytes missing at the end of a short file count as 255, which no tested
-// field accepts, so only files of 68 bytes or more can pass. Returns 0 when
-// the picture is accepted, -1 when it is refused or cannot be opened.
+// What check_pcx_header_fd found.
+struct header_check {
+  bool accepted;       // every rule holds
+  std::size_t length;  // bytes read: PCX_HEADER_SIZE, or fewer if the file ended first
+  int error;           // errno of a failed read, else 0
+};
+
+// Reads at most 128 bytes from fd, from where it stands, and checks them.
+// Bytes missing at the end of a short file, or after a failed read, count as
+// 255, which no tested field accepts, so only files of 68 bytes or more can
+// pass. The descriptor is left open, just past the bytes read.
+header_check check_pcx_header_fd(int fd);
+
+// Opens the named file, checks its first 128 bytes as check_pcx_header_fd
+// does and closes it again. Returns 0 when the picture is accepted, -1 when
+// it is refused or cannot be opened or read.
 int check_pcx_header(const char* name);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 
@@ -24,6 +25,14 @@ std::string one_line(std::string text) {
     if (c == '\n' || c == '\r') c = ' ';
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The RGBI colour numbers as written on the command line, and "auto".
+std::vector<std::string> colour_numbers(bool with_auto) {
+  std::vector<std::string> names;
+  if (with_auto) names.push_back("auto");
+  for (int i = 0; i < 16; ++i) names.push_back(std::to_string(i));
+  return names;
 }
 
 }  // namespace
@@ -50,9 +59,12 @@ int main(int argc, char** argv) {
       ->add_option("--palette", make.palette,
                    "CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto")
       ->check(CLI::IsMember({"auto", "0", "0-high", "1", "1-high", "2", "2-high"}));
-  make_command->add_option("--background", make.background, "Background colour: 0..15 or auto");
-  make_command->add_option("--foreground", make.foreground,
-                           "Foreground colour on black for 640 x 200: 0..15 or auto");
+  make_command->add_option("--background", make.background, "Background colour: 0..15 or auto")
+      ->check(CLI::IsMember(colour_numbers(true)));
+  make_command
+      ->add_option("--foreground", make.foreground,
+                   "Foreground colour on black for 640 x 200: 0..15 or auto")
+      ->check(CLI::IsMember(colour_numbers(true)));
   make_command->add_option("--dither", make.dither, "none, ordered, floyd-steinberg or atkinson")
       ->check(CLI::IsMember({"none", "ordered", "floyd-steinberg", "atkinson"}));
   make_command->add_flag("--exact", make.exact, "Refuse colours outside the palette");
@@ -68,8 +80,10 @@ int main(int argc, char** argv) {
   show_command->add_flag("--aspect", show.aspect, "Stretch to the 4:3 display");
   show_command->add_option("--palette", show.palette, "Palette, for a colour map that does not say")
       ->check(CLI::IsMember({"0", "0-high", "1", "1-high", "2", "2-high"}));
-  show_command->add_option("--background", show.background, "Background colour: 0..15");
-  show_command->add_option("--foreground", show.foreground, "Foreground colour for 640 x 200");
+  show_command->add_option("--background", show.background, "Background colour: 0..15")
+      ->check(CLI::IsMember(colour_numbers(false)));
+  show_command->add_option("--foreground", show.foreground, "Foreground colour for 640 x 200")
+      ->check(CLI::IsMember(colour_numbers(false)));
 
   try {
     app.parse(argc, argv);

@@ -22,6 +22,13 @@ How each block is taken, by the word after its opening fence:
 A block with no word after its fence, or a code block made by indenting,
 fails the test too: every block must be run, written or marked as output.
 
+What is not run as printed is listed below, each with why: NOT_RUN (sh
+blocks that run for hours), SHOWN_ONLY (output of commands that the README
+does not run), EXCERPTS (text blocks quoting a file, held to that file once
+the session is over). A text block that is not right after an sh block and
+is in none of these lists fails the test, and so does an entry that no
+longer names a block of the README, so the lists cannot drift from it.
+
 usage: readme_test.py SOURCE_DIR WORK_ROOT"""
 
 import os
@@ -39,6 +46,55 @@ GUARD = "PCXARRAY_README_TEST"
 
 
 LIST_ITEM = re.compile(r"^([-*+]|\d+\.) ")
+
+# sh blocks that are not run, by their first line, and why.
+NOT_RUN = {
+    "fuzz/run_all.sh 3600":
+        "runs every fuzzer for an hour; .ci/run runs the same script for 60 s each",
+    "build-fuzz/fuzz/fuzz_writer -jobs=4 -workers=4 build-fuzz/corpus/fuzz_writer "
+    "fuzz/corpus/fuzz_writer":
+        "runs a fuzzer with no time limit, until it is stopped",
+    "tests/mutation/mutate.py --jobs 12":
+        "builds and tests every mutant of the sources, hours of work; not part of CI",
+}
+
+# Shown output that no block of the README prints, by its first line, and
+# why it is not checked here.
+SHOWN_ONLY = {
+    "gimp.pcx: bits_per_pixel is 4, must be 1 or 2 (16 colours; CGA graphics shows 4 at "
+    "320 x 200 or 2 at 640 x 200)":
+        "cgapcx check of a file GIMP wrote; GIMP is not among the packages of .ci/run "
+        "(bench/other_tools.sh makes such files)",
+    "magick.pcx: bits_per_pixel is 8, must be 1 or 2 (24-bit colour: 8 bits in each of 3 "
+    "planes)":
+        "cgapcx check of a file ImageMagick wrote from an art.png the README does not ship "
+        "(bench/other_tools.sh makes such files)",
+    "pillow.pcx: bits_per_pixel is 8, must be 1 or 2 (256 colours; CGA graphics shows 4 at "
+    "320 x 200 or 2 at 640 x 200)":
+        "cgapcx check of a file Pillow wrote; Pillow is not among the packages of .ci/run "
+        "(bench/other_tools.sh makes such files)",
+    "netpbm.pcx: planes is 2, must be 1 (4 colours in 2 bit planes; accepted pictures keep a "
+    "pixel's 2 bits together in 1 plane)":
+        "cgapcx check of files ppmtopcx wrote from an art.png the README does not ship "
+        "(tests/compat/check_explains_ppmtopcx.py checks such files)",
+    "mean error after a 1 px Gaussian blur in linear light (Oklab distance; CIEDE2000)":
+        "the figures of one run of bench/quality.py, which takes minutes and whose times "
+        "vary with the machine",
+    "directory: /dev/shm (tmpfs), rounds: 5 for 64 MiB and 4 MiB, 30 for 16 KiB":
+        "the figures of one run of bench/compare.py, which takes minutes and whose times "
+        "vary with the machine",
+    "extern int NAME_SIZE;":
+        "the pattern of a picture's declarations, NAME standing for its name; the CMake "
+        "example's own header is compiled and run",
+}
+
+# Text blocks that quote a file, by their first line, and the file, relative
+# to the copy of the sources once the session is over. Each line of the
+# block but "..." must be a line of the file.
+EXCERPTS = {
+    "int testcard_SIZE = 5520 ;": "examples/testcard.c",
+    "pcxarray_add_pictures(game HEADER art.h": "examples/game/CMakeLists.txt",
+}
 
 
 def paragraph_before(lines, i):
@@ -112,6 +168,67 @@ def here_document(text):
     return f"<<'{marker}'\n{text}{marker}\n"
 
 
+def first_line(text):
+    return text.split("\n", 1)[0].strip()
+
+
+def plan(found):
+    """How each block is taken, one line each; fails on a text block that no
+    command prints and no list names, and on a list entry that names no
+    block."""
+    lines = []
+    used = set()
+    for line, language, name, text, output_of in found:
+        first = first_line(text)
+        if language == "sh" and first in NOT_RUN:
+            how = "not run: " + NOT_RUN[first]
+        elif language == "sh" and re.search(r"(?m)^\s*(?:sudo\s+)?apt-get\s+install\s", text):
+            how = "run, its apt-get install as a dpkg -s check of the packages"
+        elif language == "sh":
+            how = "run"
+        elif language == "text" and output_of is not None:
+            how = f"output of the block at line {output_of}, checked"
+        elif language == "text" and first in EXCERPTS:
+            how = f"excerpt of {EXCERPTS[first]}, checked"
+        elif language == "text" and first in SHOWN_ONLY:
+            how = "shown only: " + SHOWN_ONLY[first]
+        elif language == "text":
+            sys.exit(f"README.md:{line}: shown output that no block prints; put it right "
+                     "after its sh block, or list it in SHOWN_ONLY or EXCERPTS with why")
+        elif name:
+            how = f"written to {name}"
+        elif language == "c":
+            how = "compiled as C89"
+        else:
+            how = "unknown"  # session() says why
+        used.add(first)
+        lines.append(f"README.md:{line} ```{language} {first[:60]!r}: {how}")
+    stale = [k for k in (*NOT_RUN, *SHOWN_ONLY, *EXCERPTS) if k not in used]
+    if stale:
+        sys.exit("readme_test.py lists blocks that README.md no longer has:\n  "
+                 + "\n  ".join(stale))
+    return lines
+
+
+def check_excerpts(found, copy):
+    """Holds each excerpt to its file; returns the mismatches."""
+    wrong = []
+    for line, language, _, text, output_of in found:
+        path = EXCERPTS.get(first_line(text))
+        if language != "text" or output_of is not None or path is None:
+            continue
+        try:
+            with open(os.path.join(copy, path), encoding="utf-8", newline="") as f:
+                have = {l.rstrip("\r\n").rstrip() for l in f.read().split("\n")}
+        except OSError as e:
+            wrong.append(f"README.md:{line}: {path}: {e.strerror}")
+            continue
+        missing = [l for l in text.splitlines() if l.strip() != "..." and l.rstrip() not in have]
+        if missing:
+            wrong.append(f"README.md:{line}: lines not in {path}:\n  " + "\n  ".join(missing))
+    return wrong
+
+
 def session(found):
     """The bash script that does every block in order."""
     script = ["set -e", "readme_sources=$PWD"]
@@ -119,6 +236,9 @@ def session(found):
         where = f"README.md:{line} (```{language}" + (f", {name}" if name else "") + ")"
         script.append(f"echo {shlex.quote('=== ' + where)}")
         if language == "text":
+            continue
+        if language == "sh" and first_line(text) in NOT_RUN:
+            script.append(f"echo {shlex.quote('not run: ' + NOT_RUN[first_line(text)])}")
             continue
         if language == "sh":
             for command in text.splitlines():
@@ -182,7 +302,7 @@ def copy_sources(source, copy):
 
 
 # What the README's blocks run, beyond what builds the project.
-TOOLS = ("bash", "cc", "make", "dpkg", "bcc", "as86", "ld86")
+TOOLS = ("bash", "cc", "make", "dpkg", "bcc", "as86", "ld86", "pngtopam", "ppmtopcx")
 
 
 def main():
@@ -200,6 +320,7 @@ def main():
     source, work_root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
         found = blocks(f.read())
+    taken = plan(found)
     script = session(found)
     os.makedirs(work_root, exist_ok=True)
     work = tempfile.mkdtemp(prefix="readme-", dir=work_root)
@@ -221,13 +342,16 @@ def main():
             print(f"FAIL: the README session stopped with exit status {run.returncode} "
                   "in the last block shown above")
             return 1
-        wrong = check_outputs(found, run.stdout)
+        wrong = check_outputs(found, run.stdout) + check_excerpts(found, copy)
         if wrong:
             print("FAIL: README.md shows output that its commands do not print:\n"
                   + "\n".join(wrong))
             return 1
+        print("\n".join(taken))
         print(f"README.md: {len(found)} blocks, "
-              f"{sum(1 for b in found if b[1] != 'text')} run, written or compiled")
+              f"{sum(1 for b in found if b[1] != 'text')} run, written or compiled, "
+              f"{sum(1 for b in found if b[1] == 'sh' and first_line(b[3]) in NOT_RUN)} "
+              "of them listed as not run")
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,28 @@
+// Whole files in and out, for the drivers. Kept small and plain: the only
+// code of cgapcx that knows how the system names, opens and replaces files.
+#ifndef CGAPCX_FILE_IO_H
+#define CGAPCX_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct file_contents {
+  std::vector<std::uint8_t> data;
+  std::string error;  // empty when the file was read whole
+};
+
+// The whole regular file, or an error when it is something else, cannot be
+// read or is larger than `limit` bytes.
+file_contents read_whole_file(const std::string& name, std::size_t limit);
+
+// True when both names lead to one existing file.
+bool same_file(const std::string& a, const std::string& b);
+
+// Writes the bytes to a new temporary file beside `target` and renames it to
+// `target`, so that a failed run leaves any older file whole and no
+// temporary file behind. Returns the error, or an empty string.
+std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data);
+
+#endif

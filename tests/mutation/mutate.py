@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Mutation testing of src/*.cpp: which small faults does the suite miss?
+
+usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--seed S]
+                                [--files F ...] [--work DIR] [--full]
+
+Each mutant is one simple change to one line of src/main.cpp,
+src/platform_posix.cpp, src/pcx_header.cpp or src/c_writer.cpp: a relational
+operator changed (== !=, < <=, > >=), a constant moved by one, + and -
+swapped, && and || swapped, a ! dropped, a statement deleted, a returned
+true, false or 0 changed. Each is built and run against the tests, in
+--jobs parallel copies of the sources under --work (default
+build-mutation/), and is killed when a test fails, times out or the build's
+tests crash; one that does not compile is not counted.
+
+The tests run for each mutant are the tool's, the core's and the qemu test
+(build/tests: pcxarray_tests, pcxarray_portable_writer_tests, qemu_check.py).
+With --full a mutant that survives them is run against the whole CTest suite
+as well (the package and compatibility tests), so that the figure is the
+whole suite's.
+
+A survivor that cannot change behaviour (equivalent) is listed, with why,
+in tests/mutation/equivalent.txt by its key; the figure is killed / (compiled
+- equivalent). Not run by CI: a full run takes some ten minutes on 15 cores.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FILES = ["src/main.cpp", "src/platform_posix.cpp", "src/pcx_header.cpp", "src/c_writer.cpp"]
+EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
+TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcxarray_tests",
+           "pcxarray_portable_writer_tests", "cpu_has_avx2"]
+TEST_TIMEOUT = 180
+
+
+def masked(line):
+    """The line with its comment cut and string and character literals
+    blanked, so that operators are looked for in code only."""
+    out = []
+    i = 0
+    quote = None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\":
+                out.append("  ")
+                i += 2
+                continue
+            if c == quote:
+                quote = None
+                out.append(c)
+            else:
+                out.append(" ")
+        elif c in "\"'":
+            quote = c
+            out.append(c)
+        elif line.startswith("//", i):
+            break
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out).ljust(len(line))
+
+
+BINARY = [(" == ", " != "), (" != ", " == "), (" < ", " <= "), (" <= ", " < "),
+          (" > ", " >= "), (" >= ", " > "), (" + ", " - "), (" - ", " + "),
+          (" && ", " || "), (" || ", " && "), (" += ", " -= "), (" -= ", " += "),
+          (" & ", " | "), (" | ", " & ")]
+NUMBER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)(?![\w.])")
+RETURNS = [("return true;", "return false;"), ("return false;", "return true;"),
+           ("return 0;", "return 1;"), ("return -1;", "return 0;")]
+NOT_DELETABLE = re.compile(r"^\s*(return\b|case\b|default\b|}|{|#|const\b|constexpr\b|static\b|"
+                           r"struct\b|class\b|using\b|namespace\b|extern\b|template\b|enum\b|"
+                           r"std::\w+[<\s]|int\b|char\b|bool\b|auto\b|unsigned\b|long\b|"
+                           r"[A-Za-z_:]+\s*[&*]?\s+[A-Za-z_]\w*(\[.*\])?\s*[;={(])")
+
+
+def mutants_of(path, text):
+    """(key, line number, new line) for every mutant of the file."""
+    lines = text.split("\n")
+    in_block_comment = False
+    for n, line in enumerate(lines):
+        stripped = line.strip()
+        if in_block_comment:
+            in_block_comment = "*/" not in line
+            continue
+        if stripped.startswith("/*"):
+            in_block_comment = "*/" not in line
+            continue
+        if (not stripped or stripped.startswith("//") or stripped.startswith("#")
+                or "static_assert" in line or "alignas" in line):
+            continue
+        code = masked(line)
+        found = []
+        for old, new in BINARY:
+            for m in re.finditer(re.escape(old), code):
+                found.append((m.start(), old, new))
+        for m in NUMBER.finditer(code):
+            text_value = m.group(1)
+            octal = len(text_value) > 1 and text_value[0] == "0" and text_value[1] not in "xX"
+            value = int(text_value, 8 if octal else 0)
+            for other in sorted({value + 1, value - 1} if value > 0 else {1}):
+                found.append((m.start(), text_value, f"0{other:o}" if octal else str(other)))
+        for m in re.finditer(r"!(?!=)", code):
+            found.append((m.start(), "!", ""))
+        for old, new in RETURNS:
+            at = code.find(old)
+            if at >= 0:
+                found.append((at, old, new))
+        for start, old, new in found:
+            mutated = line[:start] + new + line[start + len(old):]
+            yield f"{path}|{stripped}|{start}|{old.strip()}->{new.strip()}", n, mutated
+        if stripped.endswith(";") and not NOT_DELETABLE.match(line):
+            yield f"{path}|{stripped}|0|delete", n, line[:len(line) - len(line.lstrip())] + ";"
+
+
+def load_equivalent():
+    keys = {}
+    if os.path.exists(EQUIVALENT):
+        with open(EQUIVALENT) as f:
+            for raw in f:
+                raw = raw.rstrip("\n")
+                if not raw or raw.startswith("#"):
+                    continue
+                key, _, why = raw.partition("\t#")
+                keys[key.strip()] = why.strip()
+    return keys
+
+
+class worker:
+    def __init__(self, base, index):
+        self.src = os.path.join(base, f"w{index}", "src")
+        self.build = os.path.join(base, f"w{index}", "build")
+        if os.path.exists(self.src):
+            shutil.rmtree(self.src)
+        # Copied with fresh times, so that a build directory kept from an
+        # earlier run, which holds the last mutant it built, is rebuilt.
+        shutil.copytree(ROOT, self.src, copy_function=shutil.copy,
+                        ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
+        subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
+                        "-DPCXARRAY_CGAPCX=OFF"], check=True, capture_output=True)
+        self.make()
+
+    def make(self):
+        return subprocess.run(["cmake", "--build", self.build, "-j2", "--target", *TARGETS],
+                              capture_output=True).returncode == 0
+
+    def quick_tests(self):
+        tests = os.path.join(self.build, "tests")
+        commands = [
+            [os.path.join(tests, "pcxarray_tests"), "--gtest_brief=1", "--gtest_fail_fast"],
+            [os.path.join(tests, "pcxarray_portable_writer_tests"), "--gtest_brief=1",
+             "--gtest_fail_fast"],
+            [sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
+             os.path.join(self.build, "pcxarray"), os.path.join(tests, "pcxarray_tests"),
+             os.path.join(tests, "cpu_has_avx2")],
+        ]
+        for command in commands:
+            try:
+                done = subprocess.run(command, capture_output=True, timeout=TEST_TIMEOUT,
+                                      cwd=tests)
+            except subprocess.TimeoutExpired:
+                return True
+            if done.returncode not in (0, 77):
+                return True
+        return False
+
+    def full_tests(self):
+        subprocess.run(["cmake", "--build", self.build, "-j2"], capture_output=True)
+        try:
+            done = subprocess.run(["ctest", "--test-dir", self.build, "-j4"],
+                                  capture_output=True, timeout=1200)
+        except subprocess.TimeoutExpired:
+            return True
+        return done.returncode != 0
+
+    def run(self, path, number, new_line, full):
+        target = os.path.join(self.src, path)
+        with open(target) as f:
+            original = f.read()
+        lines = original.split("\n")
+        lines[number] = new_line
+        try:
+            with open(target, "w") as f:
+                f.write("\n".join(lines))
+            if not self.make():
+                return "uncompiled"
+            if self.quick_tests():
+                return "killed"
+            if full and self.full_tests():
+                return "killed"
+            return "survived"
+        finally:
+            with open(target, "w") as f:
+                f.write(original)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    parser.add_argument("--sample", type=int, help="run only this many mutants, at random")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--files", nargs="*", default=FILES)
+    parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"))
+    parser.add_argument("--full", action="store_true",
+                        help="run survivors against the whole CTest suite too")
+    parser.add_argument("--keys", help="run only the mutants whose keys this file lists "
+                                       "(one a line, as in equivalent.txt)")
+    args = parser.parse_args()
+
+    mutants = []
+    for path in args.files:
+        with open(os.path.join(ROOT, path)) as f:
+            mutants.extend((path, *m) for m in mutants_of(path, f.read()))
+    # One key can come twice (the same change on two equal lines); the first
+    # stands for both.
+    seen = set()
+    mutants = [m for m in mutants if not (m[1] in seen or seen.add(m[1]))]
+    if args.keys:
+        with open(args.keys) as f:
+            wanted = {line.split("\t#")[0].strip() for line in f if line.strip()
+                      and not line.startswith("#")}
+        mutants = [m for m in mutants if m[1] in wanted]
+    if args.sample and args.sample < len(mutants):
+        mutants = random.Random(args.seed).sample(mutants, args.sample)
+    print(f"{len(mutants)} mutants of {', '.join(args.files)}; {args.jobs} jobs", flush=True)
+
+    os.makedirs(args.work, exist_ok=True)
+    workers = []
+    with ThreadPoolExecutor(args.jobs) as pool:
+        workers = list(pool.map(lambda i: worker(args.work, i), range(args.jobs)))
+    free = list(workers)
+    lock = threading.Lock()
+    results = {}
+
+    def one(mutant):
+        path, key, number, new_line = mutant
+        with lock:
+            w = free.pop()
+        try:
+            outcome = w.run(path, number, new_line, args.full)
+        finally:
+            with lock:
+                free.append(w)
+        with lock:
+            results[key] = (outcome, number, new_line)
+            if len(results) % 50 == 0:
+                print(f"  {len(results)} done", flush=True)
+        return outcome
+
+    with ThreadPoolExecutor(args.jobs) as pool:
+        list(pool.map(one, mutants))
+
+    equivalent = load_equivalent()
+    compiled = [k for k, r in results.items() if r[0] != "uncompiled"]
+    killed = [k for k in compiled if results[k][0] == "killed"]
+    survivors = [k for k in compiled if results[k][0] == "survived"]
+    real = [k for k in survivors if k not in equivalent]
+    with open(os.path.join(args.work, "results.tsv"), "w") as f:
+        for k in sorted(results):
+            f.write(f"{results[k][0]}\t{k}\n")
+    with open(os.path.join(args.work, "survivors.txt"), "w") as f:
+        for k in sorted(survivors):
+            _, number, new_line = results[k]
+            mark = "equivalent" if k in equivalent else "REAL"
+            f.write(f"{mark}\t{k}\n\tline {number + 1}: {new_line.strip()}\n")
+    print(f"\n{len(results)} mutants, {len(compiled)} compiled, {len(killed)} killed, "
+          f"{len(survivors)} survived ({len(survivors) - len(real)} listed as equivalent)")
+    behavioural = len(killed) + len(real)
+    if behavioural:
+        print(f"killed {len(killed)} of {behavioural} behaviour-changing mutants: "
+              f"{100.0 * len(killed) / behavioural:.1f}%")
+    for k in sorted(real):
+        _, number, new_line = results[k]
+        print(f"REAL SURVIVOR {k}\n    line {number + 1}: {new_line.strip()}")
+    print(f"survivors listed in {os.path.join(args.work, 'survivors.txt')}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
