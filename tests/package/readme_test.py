@@ -22,8 +22,8 @@ How each block is taken, by the word after its opening fence:
 A block with no word after its fence, or a code block made by indenting,
 fails the test too: every block must be run, written or marked as output.
 
-What is not run as printed is listed below, each with why: NOT_RUN (sh
-blocks that run for hours), SHOWN_ONLY (output of commands that the README
+What is not run, or not checked, is listed below, each with why: NOT_RUN
+(sh blocks that run for hours), SHOWN_ONLY (output of commands that the README
 does not run), EXCERPTS (text blocks quoting a file, held to that file once
 the session is over). A text block that is not right after an sh block and
 is in none of these lists fails the test, and so does an entry that no
