@@ -1,9 +1,12 @@
-# Makes pcxarray usable from other builds: the pcxarray::pcxarray target and
-# the pcxarray_add_pictures() function, both from this source tree (through
-# add_subdirectory) and from an installed package, plus the install rules and
-# a Debian package of the same files.
+# Makes pcxarray usable from other builds: the pcxarray::pcxarray and
+# pcxarray::cgapcx targets and the pcxarray_add_pictures() function, both
+# from this source tree (through add_subdirectory) and from an installed
+# package, plus the install rules and a Debian package of the same files.
 
 add_executable(pcxarray::pcxarray ALIAS pcxarray)
+if(TARGET cgapcx)
+  add_executable(pcxarray::cgapcx ALIAS cgapcx)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_pictures.cmake)
 
 # A project that builds pcxarray as part of itself rarely wants the tool in
@@ -38,6 +41,7 @@ install(FILES ${PROJECT_BINARY_DIR}/pcxarrayConfig.cmake
               ${PROJECT_BINARY_DIR}/pcxarrayConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_pictures.cmake
               ${CMAKE_CURRENT_LIST_DIR}/pcxarray_convert.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/pcxarray_header.cmake
         DESTINATION ${PCXARRAY_CMAKE_DIR})
 
 set(CPACK_PACKAGE_NAME pcxarray)

@@ -1,17 +1,54 @@
-# pcxarray_add_pictures(<target> <picture>...)
+# pcxarray_add_pictures(<target> [HEADER <name.h>]
+#                       <picture> [<option>...] [<picture> [<option>...]]...)
 #
-# Converts each PCX picture into C source at build time and compiles the
-# source into <target>. A picture named LOGO.PCX gives the symbols LOGO_SIZE
-# and LOGO, exactly as `pcxarray LOGO.PCX` would. Relative picture names are
-# taken from the current source directory. pcxarray writes beside its input,
-# so each picture is copied into the binary directory first and the source
-# tree stays clean. A picture that pcxarray refuses fails the build with a
-# message that names it.
+# Converts each picture into C source at build time and compiles the source
+# into <target>. A picture named LOGO.PCX gives the symbols LOGO_SIZE and
+# LOGO, exactly as `pcxarray LOGO.PCX` would. Relative picture names are
+# taken from the current source directory.
+#
+# A .pcx or .PCX picture goes to pcxarray as it is. A .png picture is first
+# made into a CGA PCX by `cgapcx make`, with the options that follow it,
+# each applying to the picture just before it:
+#   MODE 320|640|auto            PALETTE 0|0-high|1|1-high|2|2-high|auto
+#   BACKGROUND 0..15|auto        FOREGROUND 0..15|auto
+#   DITHER none|ordered|floyd-steinberg|atkinson
+#   EXACT                        FIT
+# The made PCX is kept as <build dir>/pcxarray/<target>/NAME.pcx, for
+# `cgapcx show`.
+#
+# HEADER <name.h> writes a header of that name on <target>'s include path
+# that declares every picture of the call:
+#   extern int NAME_SIZE;
+#   extern unsigned char PCXARRAY_FAR NAME[];
+#   #define NAME_CGA_MODE 4
+#   #define NAME_CGA_COLOUR_SELECT 0x30
+# PCXARRAY_FAR is far on 16-bit DOS compilers and empty elsewhere. The mode
+# and the colour-select value are what `cgapcx check` reads from the
+# picture's colour map; a picture whose map holds no CGA palette gets a
+# comment saying so instead, so only code that uses its mode fails.
+#
+# pcxarray writes beside its input, so each PCX picture is copied into the
+# binary directory first and the source tree stays clean. A picture that
+# pcxarray refuses fails the build with what `cgapcx check` says about it.
+# A changed picture, a changed option or a rebuilt tool converts again; the
+# header is rewritten only when what it says changes.
 #
 # Call it in the directory that creates <target>: a custom command's output
 # only becomes a source of targets made in that same directory.
 include_guard(GLOBAL)
 include(CheckSourceCompiles)
+
+# Writes a file only when its text changes, so that what depends on it is
+# not rebuilt for nothing.
+function(pcxarray_write_if_changed path text)
+  if(EXISTS "${path}")
+    file(READ "${path}" old_text)
+    if(old_text STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${text}")
+endfunction()
 
 function(pcxarray_add_pictures target)
   if(NOT TARGET ${target})
@@ -33,8 +70,92 @@ function(pcxarray_add_pictures target)
   check_source_compiles(C "unsigned char far pcxarray_probe[1] = {0};
 int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
 
-  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pcxarray_convert.cmake)
+  # The options of `cgapcx make` and the values each takes; EXACT and FIT
+  # take none.
+  set(make_options MODE PALETTE BACKGROUND FOREGROUND DITHER EXACT FIT)
+  set(MODE_values auto 320 640)
+  set(PALETTE_values auto 0 0-high 1 1-high 2 2-high)
+  set(BACKGROUND_values auto 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
+  set(FOREGROUND_values ${BACKGROUND_values})
+  set(DITHER_values none ordered floyd-steinberg atkinson)
+
+  set(script_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/pcxarray/${target})
+  set(have_cgapcx FALSE)
+  if(TARGET pcxarray::cgapcx)
+    set(have_cgapcx TRUE)
+  endif()
+
+  # The arguments: HEADER first, then pictures, each with its options.
+  set(header)
+  set(pictures)
+  set(arguments ${ARGN})
+  list(LENGTH arguments count)
+  set(i 0)
+  while(i LESS count)
+    list(GET arguments ${i} word)
+    math(EXPR i "${i} + 1")
+    if(word STREQUAL "HEADER")
+      if(header OR pictures OR i EQUAL count)
+        message(FATAL_ERROR "pcxarray_add_pictures: HEADER <name.h> comes once, "
+                            "before the pictures")
+      endif()
+      list(GET arguments ${i} header)
+      math(EXPR i "${i} + 1")
+    elseif(word IN_LIST make_options)
+      if(NOT pictures)
+        message(FATAL_ERROR "pcxarray_add_pictures: ${word} comes after the PNG "
+                            "picture it is for")
+      endif()
+      list(LENGTH pictures n)
+      math(EXPR last "${n} - 1")
+      if(NOT picture_${last}_kind STREQUAL "png")
+        message(FATAL_ERROR "pcxarray_add_pictures: ${word} is an option of cgapcx make, "
+                            "for a PNG picture; ${picture_${last}} is used as it is")
+      endif()
+      string(TOLOWER "${word}" option)
+      if(word STREQUAL "EXACT" OR word STREQUAL "FIT")
+        list(APPEND picture_${last}_options --${option})
+      else()
+        if(i EQUAL count)
+          set(value "")
+        else()
+          list(GET arguments ${i} value)
+        endif()
+        if(NOT value IN_LIST ${word}_values)
+          list(JOIN ${word}_values ", " allowed)
+          message(FATAL_ERROR "pcxarray_add_pictures: ${word} for ${picture_${last}} is "
+                              "\"${value}\", must be one of ${allowed}")
+        endif()
+        math(EXPR i "${i} + 1")
+        list(APPEND picture_${last}_options --${option} ${value})
+      endif()
+    else()
+      list(LENGTH pictures n)
+      list(APPEND pictures "${word}")
+      set(picture_${n} "${word}")
+      cmake_path(GET word EXTENSION LAST_ONLY extension)
+      string(TOLOWER "${extension}" extension)
+      if(extension STREQUAL ".png")
+        set(picture_${n}_kind png)
+        if(NOT have_cgapcx)
+          message(FATAL_ERROR "pcxarray_add_pictures: ${word} is a PNG, which needs "
+                              "cgapcx to become a CGA picture, and this pcxarray was "
+                              "built without it (PCXARRAY_CGAPCX=OFF)")
+        endif()
+      else()
+        set(picture_${n}_kind pcx)
+      endif()
+      set(picture_${n}_options)
+    endif()
+  endwhile()
+
+  set(tools pcxarray::pcxarray $<TARGET_FILE:pcxarray::pcxarray>)
+  set(cgapcx_file "")
+  if(have_cgapcx)
+    list(APPEND tools pcxarray::cgapcx $<TARGET_FILE:pcxarray::cgapcx>)
+    set(cgapcx_file $<TARGET_FILE:pcxarray::cgapcx>)
+  endif()
 
   # Earlier calls for the same target share its work directory.
   get_target_property(converted ${target} PCXARRAY_CONVERTED)
@@ -42,7 +163,12 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     set(converted)
   endif()
   set(outputs)
-  foreach(picture IN LISTS ARGN)
+  set(manifest "")
+  list(LENGTH pictures count)
+  set(n 0)
+  while(n LESS count)
+    set(picture "${picture_${n}}")
+    set(kind ${picture_${n}_kind})
     cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                NORMALIZE OUTPUT_VARIABLE picture_path)
     cmake_path(GET picture_path FILENAME file_name)
@@ -58,20 +184,64 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
                           "would both become ${base_name}.c")
     endif()
     list(APPEND outputs ${output})
+    set(info ${work_dir}/${base_name}.cga)
 
+    set(arguments -DPCXARRAY=$<TARGET_FILE:pcxarray::pcxarray> -DCGAPCX=${cgapcx_file}
+                  -DPICTURE=${picture_path} -DOUTPUT=${output} -DINFO=${info})
+    set(depends ${picture_path} ${tools} ${script_dir}/pcxarray_convert.cmake)
+    if(kind STREQUAL "png")
+      # The options go through a file, rewritten only when they change, so
+      # that a changed option converts again with every generator.
+      set(options_file ${work_dir}/${base_name}.options)
+      list(JOIN picture_${n}_options "\n" options_text)
+      pcxarray_write_if_changed(${options_file} "${options_text}\n")
+      list(APPEND arguments -DMADE=${work_dir}/${base_name}.pcx -DOPTIONS=${options_file})
+      list(APPEND depends ${options_file})
+      set(comment "Converting ${picture} to C with cgapcx make and pcxarray")
+    else()
+      list(APPEND arguments -DCOPY=${work_dir}/${file_name})
+      set(comment "Converting ${picture} to C with pcxarray")
+    endif()
     add_custom_command(
       OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -DPCXARRAY=$<TARGET_FILE:pcxarray::pcxarray>
-              -DPICTURE=${picture_path} -DCOPY=${work_dir}/${file_name} -DOUTPUT=${output}
-              -P ${script}
-      # A rebuilt tool converts again too.
-      DEPENDS ${picture_path} pcxarray::pcxarray ${script}
-      COMMENT "Converting ${picture} to C with pcxarray"
+      BYPRODUCTS ${info}
+      COMMAND ${CMAKE_COMMAND} ${arguments} -P ${script_dir}/pcxarray_convert.cmake
+      DEPENDS ${depends}
+      COMMENT "${comment}"
       VERBATIM)
     if(NOT PCXARRAY_C_HAS_FAR)
       set_property(SOURCE ${output} APPEND PROPERTY COMPILE_DEFINITIONS far=)
     endif()
-  endforeach()
+    string(APPEND manifest "${picture}\t${output}\t${info}\n")
+    math(EXPR n "${n} + 1")
+  endwhile()
   target_sources(${target} PRIVATE ${outputs})
   set_property(TARGET ${target} APPEND PROPERTY PCXARRAY_CONVERTED ${outputs})
+
+  if(header)
+    set(include_dir ${work_dir}/include)
+    set(header_path ${include_dir}/${header})
+    get_target_property(headers ${target} PCXARRAY_HEADERS)
+    if(headers AND header_path IN_LIST headers)
+      message(FATAL_ERROR "pcxarray_add_pictures: ${target} has a header ${header} already")
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY PCXARRAY_HEADERS ${header_path})
+    string(MAKE_C_IDENTIFIER "${header}" stem)
+    set(manifest_file ${work_dir}/${stem}.pictures)
+    set(stamp ${work_dir}/${stem}.stamp)
+    pcxarray_write_if_changed(${manifest_file} "${manifest}")
+    # The stamp is always touched and the header only written when it
+    # changes, so a new picture that keeps its mode recompiles nothing else.
+    add_custom_command(
+      OUTPUT ${stamp}
+      BYPRODUCTS ${header_path}
+      COMMAND ${CMAKE_COMMAND} -DHEADER=${header_path} -DNAME=${header}
+              -DMANIFEST=${manifest_file} -DSTAMP=${stamp}
+              -P ${script_dir}/pcxarray_header.cmake
+      DEPENDS ${outputs} ${manifest_file} ${script_dir}/pcxarray_header.cmake
+      COMMENT "Declaring the pictures of ${target} in ${header}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${stamp} ${header_path})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${include_dir}>)
+  endif()
 endfunction()

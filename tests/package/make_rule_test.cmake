@@ -1,6 +1,7 @@
-# The GNU Make rule from README.md, which the man page shows too, converts
-# .pcx and .PCX pictures, does nothing while they are unchanged, converts a
-# changed one again and fails on a refused one without leaving a .c behind.
+# The GNU Make rules from README.md, which the man page shows too, convert
+# .pcx and .PCX pictures, make .png pictures into PCX with cgapcx first, do
+# nothing while they are unchanged, convert a changed one again and fail on
+# a refused one with what cgapcx check says, without leaving a .c behind.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(make-rule)
 if(NOT MAKE)
@@ -20,6 +21,7 @@ string(SUBSTRING "${rule}" 0 ${end} rule)
 
 file(READ "${SOURCE_DIR}/man/pcxarray.1" page)
 string(REPLACE "\\-" "-" page "${page}")
+string(REPLACE "\\&" "" page "${page}")
 # The rule has semicolons of its own, which a CMake list would split at.
 string(REPLACE ";" "<semicolon>" rule_lines "${rule}")
 string(REPLACE "\n" ";" rule_lines "${rule_lines}")
@@ -31,10 +33,12 @@ foreach(line IN LISTS rule_lines)
 endforeach()
 
 file(WRITE "${WORK}/Makefile" "${rule}\nall: LOGO.c art/title.c\n")
+# The rules name the tools where README.md installs them; here they are the
+# ones just built.
 file(MAKE_DIRECTORY "${WORK}/art")
 test_run(ignored "${WRITE_TEST_PICTURE}" LOGO.PCX accepted 10 193 255)
 test_run(ignored "${WRITE_TEST_PICTURE}" art/title.pcx accepted 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)
-set(make "${MAKE}" "PCXARRAY=${PCXARRAY}")
+set(make "${MAKE}" "PCXARRAY=${PCXARRAY}" "CGAPCX=${CGAPCX}")
 
 test_run(ignored ${make})
 test_expect_file("${WORK}/LOGO.c" "int LOGO_SIZE = 3 ;\r\n\r\nunsigned char far LOGO[3]={\r\n 10, 193, 255};"
@@ -56,8 +60,25 @@ test_run(ignored ${make} bad.c)
 test_run(ignored "${WRITE_TEST_PICTURE}" bad.pcx refused 1)
 test_run_fails(out ${make} bad.c)
 test_flatten(out)
-test_expect_contains("${out}" "bad.pcx: refused by pcxarray" "make on a refused picture")
+if(CGAPCX)
+  test_expect_contains("${out}" "bad.pcx: manufacturer is 0, must be 10"
+                       "make on a refused picture")
+endif()
 if(EXISTS "${WORK}/bad.c")
   test_fail("bad.c is left after bad.pcx was refused")
 endif()
+
+if(NOT CGAPCX)
+  test_end()
+  return()
+endif()
+# A PNG becomes a PCX, kept, with the flags given, and then C source.
+test_run(ignored "${WRITE_TEST_PNG}" art/sprites.png 640 200 0 14)
+test_run(ignored ${make} art/sprites.c "CGAPCX_FLAGS=--mode 640 --foreground 14")
+test_run(checked "${CGAPCX}" check art/sprites.pcx)
+test_expect_contains("${checked}" "art/sprites.pcx: mode 6, colour select 0x0E: foreground 14"
+                     "cgapcx check on the PCX that make made")
+test_expect_file_starts("${WORK}/art/sprites.c" "int sprites_SIZE = "
+                        "art/sprites.c made from art/sprites.png")
+test_run(ignored ${make} -q art/sprites.c)
 test_end()

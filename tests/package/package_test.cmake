@@ -2,7 +2,8 @@
 # (MODE installed) or from the sources (MODE subdirectory), runs it, and
 # checks that only a changed picture is converted again, that the new bytes
 # reach the program, that a refused picture fails the build by name and that
-# the consumer's source tree is left as it was.
+# the consumer's source tree is left as it was; where cgapcx is built, a PNG
+# picture too, with its generated header.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(package-${MODE})
 
@@ -29,6 +30,9 @@ file(COPY "${CMAKE_CURRENT_LIST_DIR}/consumer/" DESTINATION "${WORK}/src")
 file(MAKE_DIRECTORY "${WORK}/src/art")
 test_run(ignored "${WRITE_TEST_PICTURE}" src/art/LOGO.PCX accepted 10 193 255)
 test_run(ignored "${WRITE_TEST_PICTURE}" src/art/my-pic.pcx accepted 0 200)
+if(WRITE_TEST_PNG)
+  test_run(ignored "${WRITE_TEST_PNG}" src/art/title.png 320 200 0 11 13 15)
+endif()
 file(GLOB_RECURSE source_files RELATIVE "${WORK}/src" "${WORK}/src/*")
 list(SORT source_files)
 
@@ -39,6 +43,10 @@ test_run(out ${build})
 test_expect_contains("${out}" "Converting art/LOGO.PCX" "first build")
 test_run(out "${show}")
 test_expect_equal("${out}" "LOGO 3: 10 193 255\nmy_pic 2: 0 200\n" "pictures in the first build")
+if(WRITE_TEST_PNG)
+  test_run(out "${WORK}/build/show_title")
+  test_expect_contains("${out}" "title mode 4, colour select 0x30, " "the PNG title's header")
+endif()
 
 test_run(out ${build})
 test_expect_lacks("${out}" "Converting" "a build with no picture changed")
