@@ -15,7 +15,9 @@ namespace {
 //                                  : powf((i / 255 + 0.055) / 1.055, 2.4)
 //   BYTE_FROM[k] = the least v in 0..1 that lround(encode(v) * 255) takes to k,
 //       encode(v) = v <= 0.0031308 ? v * 12.92 : 1.055 * powf(v, 1 / 2.4) - 0.055
-// (checked against every float in 0..1), and cube roots through cube_root.
+// (checked against every float in 0..1), and cube roots through cube_root,
+// which gives the correctly rounded root of every float (checked against
+// cbrtl for all of them).
 constexpr float LINEAR[256] = {
     0x0p+0f, 0x1.3e4568p-12f, 0x1.3e4568p-11f, 0x1.dd681cp-11f, 0x1.3e4568p-10f,
     0x1.8dd6c2p-10f, 0x1.dd681cp-10f, 0x1.167cbap-9f, 0x1.3e4568p-9f, 0x1.660e16p-9f,
@@ -123,21 +125,28 @@ constexpr float BYTE_FROM[256] = {
     0x1.e73c9ap-1f, 0x1.ebaf94p-1f, 0x1.f028a4p-1f, 0x1.f4a7b6p-1f, 0x1.f92ce2p-1f,
     0x1.fdb81cp-1f};
 
-// glibc's cbrtf, step for step (it gives the same float for every float),
-// in arithmetic that IEEE 754 fixes: a first guess from a polynomial, one
-// Halley step in double, and the exponent's third put back exactly.
+// The real cube root of x, rounded to float, in arithmetic that IEEE 754
+// fixes (frexp and ldexp are exact; +, -, * and / in double are rounded the
+// same everywhere): the exponent is made a multiple of 3, and the root of
+// the rest, from a cubic first guess within 1.4 per cent, is taken to within
+// 1e-15 by two steps of Halley's method.
 float cube_root(float x) {
-  static const double FACTOR[5] = {1.0 / 1.5874010519681994748, 1.0 / 1.2599210498948731648, 1.0,
-                                   1.2599210498948731648, 1.5874010519681994748};
-  if (x == 0.0f || !std::isfinite(x)) return x + x;
+  if (x == 0.0f || !std::isfinite(x)) return x;
   int exponent = 0;
-  const float m = std::frexp(std::fabs(x), &exponent);
-  const auto u = static_cast<float>(0.492659620528969547 +
-                                    (0.697570460207922770 - 0.191502161678719066 * m) * m);
-  const float u3 = u * u * u;
-  const auto root = static_cast<float>(u * (u3 + 2.0 * m) / (2.0 * u3 + m) *
-                                       FACTOR[2 + exponent % 3]);
-  return std::ldexp(x > 0.0f ? root : -root, exponent / 3);
+  double m = std::frexp(std::fabs(static_cast<double>(x)), &exponent);
+  while (exponent % 3 != 0) {
+    m *= 0.5;
+    ++exponent;
+  }
+  // m is in [0.125, 1) now, its cube root in [0.5, 1).
+  double y = 0.3545675067880193 +
+             (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
+  for (int step = 0; step < 2; ++step) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
+  }
+  const auto root = static_cast<float>(std::ldexp(y, exponent / 3));
+  return x > 0.0f ? root : -root;
 }
 
 }  // namespace

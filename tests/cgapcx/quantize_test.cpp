@@ -269,7 +269,7 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
 // The colour space's figures are fixed to the bit: the Windows build must make
 // the same pictures as the Linux build, and one bit off in a colour is carried
 // on by error diffusion. The C libraries' own cube roots and powers differ
-// there (these figures are glibc's; mingw-w64's powf and cbrtf give others).
+// there (glibc's and mingw-w64's powf and cbrtf give other last bits).
 TEST(colour_space, oklab_figures_are_the_same_to_the_bit_on_every_system) {
   struct oklab_case {
     const char* what;
@@ -282,9 +282,9 @@ TEST(colour_space, oklab_figures_are_the_same_to_the_bit_on_every_system) {
       {"a dark brown", to_linear(rgb{0x10, 0x08, 0x03}),
        {0x1.26c07cp-3f, 0x1.393328p-7f, 0x1.28604p-6f}},
       {"a violet", to_linear(rgb{0x60, 0x30, 0xC0}),
-       {0x1.d92962p-2f, 0x1.33cfa8p-4f, -0x1.8c3c94p-3f}},
+       {0x1.d92962p-2f, 0x1.33cfcp-4f, -0x1.8c3c9cp-3f}},
       {"a mix in linear light", {0.5f, 0.25f, 0.125f},
-       {0x1.574d8ap-1f, 0x1.62e74p-5f, 0x1.18651p-4f}},
+       {0x1.574d8ap-1f, 0x1.62e75p-5f, 0x1.186508p-4f}},
       {"tiny and subnormal light", {1e-30f, 3e-39f, 0.0f},
        {0x1.142d7cp-34f, 0x1.8b9558p-36f, 0x1.bac84p-37f}},
   };

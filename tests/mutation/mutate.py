@@ -89,8 +89,28 @@ def mutants_of(path, text):
     """(key, line number, new line) for every mutant of the file."""
     lines = text.split("\n")
     in_block_comment = False
+    # The Windows half of an #ifdef _WIN32 ... #else ... #endif is not built
+    # here (the Windows build's tests run under wine), so its mutants would
+    # all survive for nothing. For each level of #if: whether it is
+    # Windows-only now, and whether its #else will be (#ifndef _WIN32).
+    windows_only = []
+    after_else = []
     for n, line in enumerate(lines):
         stripped = line.strip()
+        directive = re.match(r"#\s*(\w+)\s*(.*)", stripped)
+        if directive and not in_block_comment:
+            word, rest = directive.groups()
+            if word in ("if", "ifdef", "ifndef"):
+                windows_only.append(word == "ifdef" and rest.strip() == "_WIN32")
+                after_else.append(word == "ifndef" and rest.strip() == "_WIN32")
+            elif word in ("else", "elif") and windows_only:
+                windows_only[-1] = after_else[-1] and word == "else"
+            elif word == "endif" and windows_only:
+                windows_only.pop()
+                after_else.pop()
+            continue
+        if any(windows_only):
+            continue
         if in_block_comment:
             in_block_comment = "*/" not in line
             continue
