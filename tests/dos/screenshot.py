@@ -167,9 +167,10 @@ def code_sizes(tools, directory):
     return sizes
 
 
-def screenshot(tools, display, work, directory):
-    """Runs SHOW.COM in DOSBox, takes the screenshot once the picture is
-    drawn, ends the program with a key and returns the PNG's path."""
+def dosbox_setup(display, work, directory):
+    """The captures directory, DOSBox configuration, environment and log
+    path for a run of SHOW.COM in directory, on a CGA machine whose
+    screenshots are the screen's own pixels."""
     captures = os.path.join(directory, "captures")
     os.makedirs(captures)
     home = os.path.join(work, "home")
@@ -179,8 +180,14 @@ def screenshot(tools, display, work, directory):
         f.write("[sdl]\noutput=surface\n[render]\nscaler=none\naspect=false\nframeskip=0\n"
                 f"[dosbox]\nmachine=cga\ncaptures={captures}\n[mixer]\nnosound=true\n"
                 f"[autoexec]\nmount c \"{directory}\"\nc:\nSHOW.COM\nexit\n")
-    log_path = os.path.join(directory, "dosbox.log")
     env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
+    return captures, conf, env, os.path.join(directory, "dosbox.log")
+
+
+def screenshot(tools, display, work, directory):
+    """Runs SHOW.COM in DOSBox, takes the screenshot once the picture is
+    drawn, ends the program with a key and returns the PNG's path."""
+    captures, conf, env, log_path = dosbox_setup(display, work, directory)
     with open(log_path, "wb") as log:
         dosbox = subprocess.Popen([tools["dosbox"], "-conf", conf], env=env,
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log,

@@ -47,17 +47,7 @@ def two_screenshots(tools, display, work, directory):
     """Runs SHOW.COM in DOSBox as the harness of tests/dos/ does, and takes
     a screenshot of the title screen and, after a key, of the sprites over
     it; returns the two PNGs' paths."""
-    captures = os.path.join(directory, "captures")
-    os.makedirs(captures)
-    home = os.path.join(work, "home")
-    os.makedirs(home, exist_ok=True)
-    conf = os.path.join(directory, "dosbox.conf")
-    with open(conf, "w") as f:
-        f.write("[sdl]\noutput=surface\n[render]\nscaler=none\naspect=false\nframeskip=0\n"
-                f"[dosbox]\nmachine=cga\ncaptures={captures}\n[mixer]\nnosound=true\n"
-                f"[autoexec]\nmount c \"{directory}\"\nc:\nSHOW.COM\nexit\n")
-    env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
-    log_path = os.path.join(directory, "dosbox.log")
+    captures, conf, env, log_path = screenshot.dosbox_setup(display, work, directory)
     with open(log_path, "wb") as log:
         dosbox = subprocess.Popen([tools["dosbox"], "-conf", conf], env=env,
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log,
