@@ -2,8 +2,6 @@
 // bytes of it, and never more than its size), has check_picture judge it
 // and prints the findings, one "NAME: ..." line each, to out; a picture that
 // cannot be read gets one "cgapcx: NAME: reason" line on err.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,16 +10,7 @@
 
 #include "check.h"
 #include "commands.h"
-#ifdef _WIN32
 #include "platform.h"
-#endif
-
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
 
 namespace {
 
@@ -53,10 +42,10 @@ void read_head(int fd, picture_bytes& p) {
   p.bytes.resize(have);
 }
 
-#ifdef _WIN32
-
-// Windows: through pcxarray's platform layer, which opens the UTF-8 name
-// wide, in binary mode, and says what the file is.
+// Through pcxarray's platform layer, which opens the picture without waiting
+// (a FIFO, a device or a directory could block, never end or be no picture
+// at all, and is refused before a byte is read), on Windows by its wide name
+// and in binary mode, and says what the file is.
 picture_bytes read_picture(const std::string& name) {
   picture_bytes p;
   platform::input_file in;
@@ -74,35 +63,6 @@ picture_bytes read_picture(const std::string& name) {
   }
   return p;
 }
-
-#else
-
-// Only regular files: a FIFO, a device or a directory could block, never
-// end or be no picture at all. O_NONBLOCK keeps the open of a FIFO from
-// waiting for a writer.
-picture_bytes read_picture(const std::string& name) {
-  picture_bytes p;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY);
-  if (fd < 0) {
-    p.error = std::strerror(errno);
-    return p;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    p.error = std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    p.error = "is a directory";
-  } else if (!S_ISREG(info.st_mode)) {
-    p.error = "not a regular file";
-  } else {
-    p.size = static_cast<std::uint64_t>(info.st_size);
-    read_head(fd, p);
-  }
-  ::close(fd);
-  return p;
-}
-
-#endif
 
 }  // namespace
 

@@ -1,19 +1,56 @@
 #include "file_io.h"
 
-#ifdef _WIN32
-
-// Windows: through pcxarray's platform layer, which takes the names in UTF-8
-// and calls the system with them wide, opens every file in binary mode (text
-// mode would end a PNG at the 0x1A of its signature and turn LF into CR LF),
-// and makes the temporary file so that Ctrl+C, Ctrl+Break or the closing of
-// the console removes it.
-#include <io.h>
-
+// Through pcxarray's platform layer on every system, so that cgapcx handles
+// files as pcxarray does: the input is opened once and never waited on (a
+// FIFO or a device is refused before a byte is read); the temporary file is
+// made beside the output, through the output directory's descriptor where
+// the system has one, and replaces the output only when it is whole; the
+// signals that end a run (Ctrl+C, Ctrl+Break or the console's closing on
+// Windows) remove it first. On Windows the layer also takes the names in
+// UTF-8 and calls the system with them wide, and opens every file in binary
+// mode (text mode would end a PNG at the 0x1A of its signature and turn LF
+// into CR LF).
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "platform.h"
+
+namespace {
+
+// The C runtime's read and write, at most INT_MAX bytes a call: -1 and errno
+// on failure. A call cut short by a signal is made again.
+long read_some(int fd, std::uint8_t* buffer, std::size_t size) {
+  const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+#ifdef _WIN32
+  return ::_read(fd, buffer, part);
+#else
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, part);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+#endif
+}
+
+long write_some(int fd, const std::uint8_t* data, std::size_t size) {
+  const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+#ifdef _WIN32
+  return ::_write(fd, data, part);
+#else
+  for (;;) {
+    const ssize_t put = ::write(fd, data, part);
+    if (put >= 0 || errno != EINTR) return static_cast<long>(put);
+  }
+#endif
+}
+
+}  // namespace
 
 file_contents read_whole_file(const std::string& name, std::size_t limit) {
   file_contents f;
@@ -31,7 +68,7 @@ file_contents read_whole_file(const std::string& name, std::size_t limit) {
   }
   std::uint8_t block[65536];
   for (;;) {
-    const int got = ::_read(in.fd(), block, sizeof block);
+    const long got = read_some(in.fd(), block, sizeof block);
     if (got < 0) {
       f.error = platform::error_text(errno);
       break;
@@ -61,8 +98,9 @@ bool identity_of(const std::string& name, platform::file_identity& identity) {
 
 }  // namespace
 
-// By volume and file index, so that names differing in case, or in the way
-// the directory is written, are seen as one file.
+// By the files' identities (device and inode, or on Windows volume and file
+// index), so that names differing in the way the directory is written, or on
+// Windows in case, are seen as one file.
 bool same_file(const std::string& a, const std::string& b) {
   platform::file_identity x, y;
   return identity_of(a, x) && identity_of(b, y) && x == y;
@@ -79,7 +117,7 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   int error = directory.open(target.substr(0, cut));
   if (error != 0) return platform::error_text(error);
   // Refused before a temporary file is made, with the reason a rename over
-  // a directory gives elsewhere rather than Windows' "Permission denied".
+  // a directory gives on POSIX (Windows would say "Permission denied").
   platform::file_info info;
   if (directory.describe(target.substr(cut), info) == 0 &&
       info.kind == platform::file_kind::directory)
@@ -88,138 +126,10 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   if (temp.fd() < 0) return platform::error_text(temp.error());
   std::size_t done = 0;
   while (done < data.size()) {
-    const auto part = static_cast<unsigned>(std::min<std::size_t>(data.size() - done, INT_MAX));
-    const int put = ::_write(temp.fd(), data.data() + done, part);
+    const long put = write_some(temp.fd(), data.data() + done, data.size() - done);
     if (put < 0) return platform::error_text(errno);  // temp removes the file
     done += static_cast<std::size_t>(put);
   }
   error = temp.commit();
   return error != 0 ? platform::error_text(error) : std::string();
 }
-
-#else
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-file_contents read_whole_file(const std::string& name, std::size_t limit) {
-  file_contents f;
-  // A device or a FIFO could feed the limit's worth of bytes, or never end.
-  std::error_code ec;
-  const auto status = std::filesystem::status(name, ec);
-  if (!ec && std::filesystem::is_directory(status)) {
-    f.error = "is a directory";
-    return f;
-  }
-  if (!ec && !std::filesystem::is_regular_file(status)) {
-    f.error = "not a regular file";
-    return f;
-  }
-  std::FILE* in = std::fopen(name.c_str(), "rb");
-  if (in == nullptr) {
-    f.error = std::strerror(errno);
-    return f;
-  }
-  std::uint8_t block[65536];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, in);
-    if (f.data.size() + got > limit) {
-      f.error = "too large a file (more than " + std::to_string(limit >> 20) + " MiB)";
-      break;
-    }
-    f.data.insert(f.data.end(), block, block + got);
-    if (got < sizeof block) {
-      if (std::ferror(in)) f.error = std::strerror(errno);
-      break;
-    }
-  }
-  std::fclose(in);
-  if (!f.error.empty()) f.data.clear();
-  return f;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-namespace {
-
-// The temporary file being written, for the signal handler: a run ended by
-// SIGINT or SIGTERM (or SIGHUP) removes it first.
-char pending_temp[4096];
-
-extern "C" void remove_pending_temp(int sig) {
-  if (pending_temp[0] != '\0') std::remove(pending_temp);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM,
-#ifdef SIGHUP
-                                   SIGHUP
-#endif
-};
-
-// Removes the file on the signals above while it lives, except those that
-// were ignored when the run started (nohup), which stay ignored.
-class pending_file {
- public:
-  pending_file() {
-    for (const int sig : CLEANUP_SIGNALS)
-      if (std::signal(sig, remove_pending_temp) == SIG_IGN) std::signal(sig, SIG_IGN);
-  }
-  void set(const std::string& path) {
-    if (path.size() < sizeof pending_temp) std::memcpy(pending_temp, path.c_str(), path.size() + 1);
-  }
-  pending_file(const pending_file&) = delete;
-  pending_file& operator=(const pending_file&) = delete;
-  ~pending_file() {
-    for (const int sig : CLEANUP_SIGNALS)
-      if (std::signal(sig, SIG_DFL) == SIG_IGN) std::signal(sig, SIG_IGN);
-    pending_temp[0] = '\0';
-  }
-};
-
-}  // namespace
-
-std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
-  std::string temp = target + ".XXXXXX";
-  pending_file pending;
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return std::strerror(errno);
-  pending.set(temp);
-  std::string error;
-  // mkstemp makes the file 0600; the output gets what a newly created file
-  // would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) error = std::strerror(errno);
-  std::size_t done = 0;
-  while (error.empty() && done < data.size()) {
-    const auto put =
-        ::write(fd, data.data() + done,
-                static_cast<unsigned>(std::min<std::size_t>(data.size() - done, 1 << 30)));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0)
-      error = std::strerror(errno);
-    else
-      done += static_cast<std::size_t>(put);
-  }
-  if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
-  std::error_code ec;
-  if (error.empty()) std::filesystem::rename(temp, target, ec);
-  if (ec) error = ec.message();
-  if (!error.empty()) std::remove(temp.c_str());
-  return error;
-}
-
-#endif
