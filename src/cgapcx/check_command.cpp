@@ -10,7 +10,7 @@
 
 #include "check.h"
 #include "commands.h"
-#include "platform.h"
+#include "file_io.h"
 
 namespace {
 
@@ -42,22 +42,12 @@ void read_head(int fd, picture_bytes& p) {
   p.bytes.resize(have);
 }
 
-// Through pcxarray's platform layer, which opens the picture without waiting
-// (a FIFO, a device or a directory could block, never end or be no picture
-// at all, and is refused before a byte is read), on Windows by its wide name
-// and in binary mode, and says what the file is.
 picture_bytes read_picture(const std::string& name) {
   picture_bytes p;
   platform::input_file in;
   platform::file_info info;
-  const int error = in.open(name, info);
-  if (error != 0) {
-    p.error = platform::error_text(error);
-  } else if (info.kind == platform::file_kind::directory) {
-    p.error = "is a directory";
-  } else if (info.kind != platform::file_kind::regular) {
-    p.error = "not a regular file";
-  } else {
+  p.error = open_regular_file(name, in, info);
+  if (p.error.empty()) {
     p.size = static_cast<std::uint64_t>(info.size);
     read_head(in.fd(), p);
   }

@@ -52,20 +52,21 @@ long write_some(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+std::string open_regular_file(const std::string& name, platform::input_file& in,
+                              platform::file_info& info) {
+  const int error = in.open(name, info);
+  if (error != 0) return platform::error_text(error);
+  if (info.kind == platform::file_kind::directory) return "is a directory";
+  if (info.kind != platform::file_kind::regular) return "not a regular file";
+  return {};
+}
+
 file_contents read_whole_file(const std::string& name, std::size_t limit) {
   file_contents f;
   platform::input_file in;
   platform::file_info info;
-  const int error = in.open(name, info);
-  if (error != 0) {
-    f.error = platform::error_text(error);
-    return f;
-  }
-  // A device or a pipe could feed the limit's worth of bytes, or never end.
-  if (info.kind != platform::file_kind::regular) {
-    f.error = info.kind == platform::file_kind::directory ? "is a directory" : "not a regular file";
-    return f;
-  }
+  f.error = open_regular_file(name, in, info);
+  if (!f.error.empty()) return f;
   std::uint8_t block[65536];
   for (;;) {
     const long got = read_some(in.fd(), block, sizeof block);

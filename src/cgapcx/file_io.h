@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
+// Opens the named file for reading, refusing anything but a regular file
+// before a byte is read from it (a FIFO, a device or a directory could block,
+// never end or be no picture at all): the error, or empty when `in` is open
+// and `info` says what the file is.
+std::string open_regular_file(const std::string& name, platform::input_file& in,
+                              platform::file_info& info);
+
 struct file_contents {
   std::vector<std::uint8_t> data;
   std::string error;  // empty when the file was read whole

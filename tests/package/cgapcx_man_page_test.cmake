@@ -7,16 +7,7 @@ if(NOT GROFF)
   return()
 endif()
 
-set(page "${SOURCE_DIR}/man/cgapcx.1")
-execute_process(COMMAND "${GROFF}" -man -ww -z "${page}" RESULT_VARIABLE status
-                OUTPUT_VARIABLE out ERROR_VARIABLE err)
-test_expect_equal("${status}:${out}${err}" "0:" "groff -man -ww -z on man/cgapcx.1")
-
-file(READ "${page}" text)
-foreach(section NAME SYNOPSIS DESCRIPTION OUTPUT "\"EXIT STATUS\"" DIAGNOSTICS EXAMPLES
-                "\"SEE ALSO\"")
-  test_expect_contains("${text}" "\n.SH ${section}\n" "section ${section} of the man page")
-endforeach()
+test_man_page("${SOURCE_DIR}/man/cgapcx.1" text)
 foreach(subcommand check make show)
   test_expect_contains("${text}" ".B cgapcx ${subcommand}\n" "the synopsis of ${subcommand}")
 endforeach()

@@ -7,16 +7,7 @@ if(NOT GROFF)
   return()
 endif()
 
-set(page "${SOURCE_DIR}/man/pcxarray.1")
-execute_process(COMMAND "${GROFF}" -man -ww -z "${page}" RESULT_VARIABLE status
-                OUTPUT_VARIABLE out ERROR_VARIABLE err)
-test_expect_equal("${status}:${out}${err}" "0:" "groff -man -ww -z on man/pcxarray.1")
-
-file(READ "${page}" text)
-foreach(section NAME SYNOPSIS DESCRIPTION OUTPUT "\"EXIT STATUS\"" DIAGNOSTICS EXAMPLES
-                "\"SEE ALSO\"")
-  test_expect_contains("${text}" "\n.SH ${section}\n" "section ${section} of the man page")
-endforeach()
+test_man_page("${SOURCE_DIR}/man/pcxarray.1" text)
 test_expect_contains("${text}" ".BR xxd (1)" "SEE ALSO of the man page")
 test_expect_contains("${text}" "pcxarray_add_pictures(" "the CMake example in the man page")
 test_end()

@@ -105,3 +105,19 @@ function(test_flatten variable)
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${${variable}}")
   set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
+
+# test_man_page(<page> <text variable>): the page formats with groff without
+# a single warning and has the sections a reader looks for; its text goes to
+# the variable for the page's own checks.
+function(test_man_page page out)
+  execute_process(COMMAND "${GROFF}" -man -ww -z "${page}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  get_filename_component(name "${page}" NAME)
+  test_expect_equal("${status}:${text}" "0:" "groff -man -ww -z on man/${name}")
+  file(READ "${page}" text)
+  foreach(section NAME SYNOPSIS DESCRIPTION OUTPUT "\"EXIT STATUS\"" DIAGNOSTICS EXAMPLES
+                  "\"SEE ALSO\"")
+    test_expect_contains("${text}" "\n.SH ${section}\n" "section ${section} of the man page")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
