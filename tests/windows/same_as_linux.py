@@ -269,7 +269,10 @@ def interrupted_run(emulator, windows_tool, root):
     if misplaced:
         problems.append("the temporary file was made in the current directory")
     if seen != head:
-        problems.append(f"the temporary file began {seen!r}, not {head!r}")
+        with open(root + ".out", "rb") as f:
+            said = f.read()[-500:]
+        problems.append(f"the temporary file began {seen!r}, not {head!r}; the run ended "
+                        f"with status {status}, after printing {said!r}")
     if status == 0:
         problems.append("the interrupted run exited 0")
     left = sorted(os.listdir(root)) + sorted(os.listdir(sub))
@@ -351,10 +354,17 @@ def main():
             got = (got[0], got[2].replace(b"\r\n", b"\n"), snapshot(root))
             if got != (status, err, left):
                 failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
-        root = os.path.join(work, "interrupted")
-        os.makedirs(root)
-        failures += ["an interrupted run: " + p
-                     for p in interrupted_run(emulator, windows_tool, root)]
+        # A run that ends by itself before it has written anything is tried
+        # once more: wine failed now and then to start a program on a loaded
+        # machine (seen once, in a CI run). A fault of the tool fails both.
+        problems = []
+        for attempt in range(2):
+            root = os.path.join(work, f"interrupted-{attempt}")
+            os.makedirs(root)
+            problems = interrupted_run(emulator, windows_tool, root)
+            if not any(p.startswith("the temporary file began b''") for p in problems):
+                break
+        failures += ["an interrupted run: " + p for p in problems]
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
