@@ -229,6 +229,15 @@ def run(command, root, args):
         return status, out.read(), err.read()
 
 
+def wine_failed(status, out, err):
+    """Whether wine itself failed the run: a program started just as the wine
+    server stops after the last one now and then fails with "wine client
+    error:104" or ends with status 1 having printed nothing (seen now and
+    then on a loaded machine). Such a run is made once more; a fault of the
+    tool fails again."""
+    return b"wine client error" in err or (status == 1 and not out and not err)
+
+
 def interrupted_run(emulator, windows_tool, root):
     """Starts a run on a sparse picture of over 4 GiB in a subdirectory, which
     takes a minute to list, checks that its temporary file is beside the
@@ -325,6 +334,8 @@ def main():
                 args = given[side] = [a.replace("{dir}", fix(root)) for a in args]
                 for _ in range(runs):
                     status, out, err = run(command, root, args)
+                    if side == "windows" and wine_failed(status, out, err):
+                        status, out, err = run(command, root, args)
                 # Windows writes its console text with CR LF line ends; the
                 # files are what must be the same, byte for byte.
                 out, err = out.replace(b"\r\n", b"\n"), err.replace(b"\r\n", b"\n")
@@ -355,8 +366,8 @@ def main():
             if got != (status, err, left):
                 failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
         # A run that ends by itself before it has written anything is tried
-        # once more: wine failed now and then to start a program on a loaded
-        # machine (seen once, in a CI run). A fault of the tool fails both.
+        # once more, for the same reason as in wine_failed. A fault of the
+        # tool fails both.
         problems = []
         for attempt in range(2):
             root = os.path.join(work, f"interrupted-{attempt}")
