@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_name.h"
+
 // PCXARRAY_NO_SIMD builds the portable path alone, to test it on any machine.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(PCXARRAY_NO_SIMD)
 #include <immintrin.h>
@@ -199,17 +201,7 @@ ssize_t read_full(int fd, std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 std::string c_identifier(std::string_view base_name) {
-#ifdef _WIN32
-  // Windows separates with '\\' too, and a drive's ':' ends the drive.
-  const std::size_t slash = base_name.find_last_of("/\\");
-  const char drive = base_name.size() >= 2 && base_name[1] == ':' ? base_name[0] : '\0';
-  if (slash == std::string_view::npos &&
-      ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')))
-    base_name.remove_prefix(2);
-#else
-  const std::size_t slash = base_name.rfind('/');
-#endif
-  if (slash != std::string_view::npos) base_name.remove_prefix(slash + 1);
+  base_name.remove_prefix(platform::file_name_start(base_name));
   std::string id;
   if (base_name.empty() || (base_name[0] >= '0' && base_name[0] <= '9')) id += '_';
   for (const char c : base_name) {

@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "file_name.h"
+
 namespace platform {
 
 // The text for an error code, as strerror gives it.
 std::string error_text(int error);
 
-// Where the file part of a path starts: just after its last directory
-// separator, or 0 when it has none.
-std::size_t file_name_start(const std::string& path);
+// file_name_start, where the file part of a path starts, is in file_name.h.
 
 // What tells two names of one file apart from two files: the device and
 // inode number on POSIX, the volume serial number and file index on Windows.

@@ -117,11 +117,6 @@ unsigned long long temp_seed(unsigned attempt) {
 
 std::string error_text(int error) { return std::strerror(error); }
 
-std::size_t file_name_start(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 input_file::~input_file() {
   if (fd_ >= 0) ::close(fd_);
 }

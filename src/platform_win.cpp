@@ -140,16 +140,6 @@ std::string temp_suffix(unsigned attempt) {
 
 std::string error_text(int error) { return std::strerror(error); }
 
-// '\\' separates as '/' does, and a drive's ':' ends the drive: C:TITLE.PCX
-// is TITLE.PCX in the current directory of drive C.
-std::size_t file_name_start(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash != std::string::npos) return slash + 1;
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return drive ? 2 : 0;
-}
-
 input_file::~input_file() {
   if (fd_ >= 0) ::_close(fd_);
 }
