@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace platform {
@@ -56,8 +56,7 @@ class signals_held {
 // the way the signal would have, once the handler returns.
 extern "C" void remove_pending_temp(int sig) {
   const int saved = errno;
-  if (pending_name[0] != '\0') ::unlinkat(pending_directory, pending_name, 0);
-  pending_name[0] = '\0';
+  discard_temp_now();
   ::raise(sig);
   errno = saved;
 }
@@ -79,9 +78,9 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// ".pcxarray-" and six letters or digits, 16 bytes: as short as the
-// shortest output's file part can be long ("X.c" is 3), so it fits in any
-// directory where the output fits. The letters come from the clock and the
+// The prefix and six letters or digits: for pcxarray ".pcxarray-" and 16
+// bytes, as short as the shortest output's file part can be long ("X.c" is
+// 3), so it fits in any directory where the output fits. The letters come from the clock and the
 // process id; O_EXCL makes a clash only a retry.
 constexpr std::size_t temp_letters = 6;
 constexpr std::size_t max_temp_prefix = 20;
@@ -100,10 +99,9 @@ void make_temp_name(char* name, const char* prefix, unsigned long long seed) {
 }
 
 unsigned long long temp_seed(unsigned attempt) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
-                         static_cast<unsigned long long>(now.tv_sec) << 30 ^
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch);
+  unsigned long long x = static_cast<unsigned long long>(nanoseconds.count()) ^
                          static_cast<unsigned long long>(::getpid()) << 20 ^ attempt;
   // A mix, so that near seeds give unlike names (splitmix64's finaliser).
   x ^= x >> 30;
