@@ -122,31 +122,29 @@ int on_device(int result, struct stat* st) {
 
 }  // namespace
 
-#define SHIM_OPEN(name)                                                       \
-  extern "C" int name(const char* path, int flags, ...) {                     \
-    mode_t mode = 0;                                                          \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                      \
-      va_list ap;                                                             \
-      va_start(ap, flags);                                                    \
-      mode = static_cast<mode_t>(va_arg(ap, unsigned));                       \
-      va_end(ap);                                                             \
-    }                                                                         \
-    if (fails(c_open)) return -1;                                             \
-    return done(next<int (*)(const char*, int, ...)>(#name)(path, flags, mode)); \
+// The mode that open and openat take after flags, only when they create.
+#define SHIM_MODE_AFTER_FLAGS                              \
+  mode_t mode = 0;                                         \
+  if (flags & (O_CREAT | O_TMPFILE)) {                     \
+    va_list ap;                                            \
+    va_start(ap, flags);                                   \
+    mode = static_cast<mode_t>(va_arg(ap, unsigned));      \
+    va_end(ap);                                            \
+  }
+
+#define SHIM_OPEN(name)                                                            \
+  extern "C" int name(const char* path, int flags, ...) {                          \
+    SHIM_MODE_AFTER_FLAGS                                                          \
+    if (fails(c_open)) return -1;                                                  \
+    return done(next<int (*)(const char*, int, ...)>(#name)(path, flags, mode));   \
   }
 SHIM_OPEN(open)
 SHIM_OPEN(open64)
 
-#define SHIM_OPENAT(name)                                                          \
-  extern "C" int name(int dir, const char* path, int flags, ...) {                 \
-    mode_t mode = 0;                                                               \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                           \
-      va_list ap;                                                                  \
-      va_start(ap, flags);                                                         \
-      mode = static_cast<mode_t>(va_arg(ap, unsigned));                            \
-      va_end(ap);                                                                  \
-    }                                                                              \
-    if (fails(c_openat)) return -1;                                                \
+#define SHIM_OPENAT(name)                                                                  \
+  extern "C" int name(int dir, const char* path, int flags, ...) {                         \
+    SHIM_MODE_AFTER_FLAGS                                                                  \
+    if (fails(c_openat)) return -1;                                                        \
     return done(next<int (*)(int, const char*, int, ...)>(#name)(dir, path, flags, mode)); \
   }
 SHIM_OPENAT(openat)
