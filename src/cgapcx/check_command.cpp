@@ -2,8 +2,6 @@
 // bytes of it, and never more than its size), has check_picture judge it
 // and prints the findings, one "NAME: ..." line each, to out; a picture that
 // cannot be read gets one "cgapcx: NAME: reason" line on err.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -27,10 +25,9 @@ void read_head(int fd, picture_bytes& p) {
   p.bytes.resize(want);
   std::size_t have = 0;
   while (have < want) {
-    const auto got = ::read(fd, p.bytes.data() + have, static_cast<unsigned>(want - have));
-    if (got < 0 && errno == EINTR) continue;
+    const long got = read_some(fd, p.bytes.data() + have, want - have);
     if (got < 0) {
-      p.error = std::strerror(errno);
+      p.error = platform::error_text(errno);
       break;
     }
     if (got == 0) {  // it shrank since it was measured: judge what is there

@@ -22,10 +22,6 @@
 
 #include "platform.h"
 
-namespace {
-
-// The C runtime's read and write, at most INT_MAX bytes a call: -1 and errno
-// on failure. A call cut short by a signal is made again.
 long read_some(int fd, std::uint8_t* buffer, std::size_t size) {
   const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 #ifdef _WIN32
@@ -38,6 +34,9 @@ long read_some(int fd, std::uint8_t* buffer, std::size_t size) {
 #endif
 }
 
+namespace {
+
+// As read_some, for writing.
 long write_some(int fd, const std::uint8_t* data, std::size_t size) {
   const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 #ifdef _WIN32
@@ -108,11 +107,9 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
-  static const bool cleanup_installed = [] {
-    platform::install_interrupt_cleanup();
-    return true;
-  }();
-  (void)cleanup_installed;
+  // Only make and show write a file, once each; the cleanup goes in then,
+  // as a second call would change nothing.
+  platform::install_interrupt_cleanup();
   const std::size_t cut = platform::file_name_start(target);
   platform::output_directory directory;
   int error = directory.open(target.substr(0, cut));

@@ -17,6 +17,11 @@
 std::string open_regular_file(const std::string& name, platform::input_file& in,
                               platform::file_info& info);
 
+// The C runtime's read, at most INT_MAX bytes a call: the count, 0 at the
+// end, or -1 and errno on failure. A call cut short by a signal is made
+// again.
+long read_some(int fd, std::uint8_t* buffer, std::size_t size);
+
 struct file_contents {
   std::vector<std::uint8_t> data;
   std::string error;  // empty when the file was read whole
