@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "c_writer.h"
+#include "listing_stream.h"
 #include "printf_listing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pcx_header.h"
+#include "picture_file.h"
 
 namespace {
 

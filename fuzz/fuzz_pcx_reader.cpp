@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "make_pipeline.h"
-#include "pcx_codec.h"
+#include "pcx_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const pcx_picture p = read_pcx(data, size);
+  const pcx_picture p = read_pcx(data, size, screen_defaults());
   if (!p.error.empty()) {
     if (!p.image.pixels.empty()) std::abort();
     return 0;

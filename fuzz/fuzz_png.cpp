@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "make_pipeline.h"
-#include "png_io.h"
+#include "png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const image_result r = read_png(data, size);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "check.h"
+#include "picture_check.h"
 #include "pcx_header.h"
 #include "rle.h"
 

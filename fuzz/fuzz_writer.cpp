@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "c_writer.h"
+#include "listing_stream.h"
 
 namespace {
 

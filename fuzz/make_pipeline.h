@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "fit.h"
-#include "pcx_codec.h"
+#include "pcx_reader.h"
 #include "pcx_header.h"
-#include "quantize.h"
+#include "palette_search.h"
 
 inline void check_image(const rgb_image& image) {
   const auto n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
@@ -61,11 +61,11 @@ inline void run_make_pipeline(const rgb_image& image, std::uint8_t how) {
   // Writing and reading back a whole screen costs more than the rest; it is
   // done for one input in two.
   if (!(how & 0x20)) return;
-  const std::vector<std::uint8_t> file = write_cga_pcx(screen, fit.choice);
+  const std::vector<std::uint8_t> file = cga_pcx(screen, fit.choice);
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::copy(file.begin(), file.begin() + PCX_HEADER_SIZE, raw);
   if (!header_accepted(read_pcx_header(raw))) std::abort();
-  const pcx_picture back = read_pcx(file.data(), file.size());
+  const pcx_picture back = read_pcx(file.data(), file.size(), screen_defaults());
   if (!back.error.empty() || back.indices != screen) std::abort();
 }
 

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "com
 from compat import cga_header, need_tools, pattern  # noqa: E402
 
 CPU = "Nehalem"
-WRITER_TESTS = "c_writer.*:c_identifier.*:write_c_array_test.*:format_values.*:write_edges_test.*"
+WRITER_TESTS = "c_writer.*:c_identifier.*:format_values.*"
 
 
 def main():

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,13 @@ class temp_dir_test : public ::testing::Test {
 
   std::filesystem::path dir;
 };
+
+// n bytes the same for the same seed.
+inline bytes random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  bytes b(n);
+  for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+  return b;
+}
 
 #endif

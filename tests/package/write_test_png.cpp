@@ -8,7 +8,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "palette.h"
+#include "cga_choice.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

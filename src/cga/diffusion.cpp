@@ -1,0 +1,232 @@
+#include "diffusion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "screen.h"
+
+using namespace cga_colours;
+
+namespace {
+
+// Error diffusion in linear light, serpentine: each row goes the other way,
+// so the error does not drift to one side.
+struct tap {
+  int dx, dy;
+  float weight;
+};
+constexpr tap FLOYD_STEINBERG[] = {
+    {1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f}, {1, 1, 1 / 16.0f}};
+// Atkinson passes on three quarters of the error, which keeps contrast.
+constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
+                            {0, 1, 1 / 8.0f}, {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
+
+constexpr float ERROR_REACH = 0.5f;
+
+// The colours a screen can show by mixing its own, in linear light: the
+// convex hull of its colours. A colour outside it cannot be dithered to;
+// error diffusion that aims at it piles up error and smears it into
+// neighbouring colours. So each colour outside is first moved to the point
+// of the hull that looks nearest, in Oklab: the nearest of points spaced a
+// sixteenth apart in each mix, refined by moving ever smaller shares of the
+// mix from one colour to another while that looks nearer.
+class gamut {
+ public:
+  explicit gamut(const screen& s) : s_(s) {
+    const int n = s.count == 2 ? 64 : 16;
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; i + j <= n; ++j)
+        for (int k = 0; i + j + k <= n; ++k) {
+          if (s.count == 2 && (j != 0 || k != 0)) continue;
+          const float f = 1.0f / static_cast<float>(n);
+          mix_weights w{static_cast<float>(i) * f, static_cast<float>(n - i - j - k) * f,
+                        static_cast<float>(j) * f, static_cast<float>(k) * f};
+          grid_.push_back(w);
+          grid_lab_.push_back(to_oklab(point(w)));
+        }
+    // Barycentric coordinates, for telling colours inside the hull.
+    if (s.count == 4) {
+      const linear_rgb& o = s.linear[0];
+      float m[3][3];
+      for (int c = 0; c < 3; ++c) {
+        const linear_rgb& p = s.linear[static_cast<std::size_t>(c) + 1];
+        m[0][c] = p.r - o.r;
+        m[1][c] = p.g - o.g;
+        m[2][c] = p.b - o.b;
+      }
+      const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+      solid_ = std::fabs(det) > 1e-6f;
+      if (solid_) {
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse_[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+          }
+      }
+    }
+  }
+
+  // The colour itself when the screen can mix it, else the nearest it can.
+  // The search is done once for each cell of colours that agree in their
+  // top 5 bits a channel, for the cell's centre; a colour of the cell is
+  // moved as its centre is, so that near colours stay apart.
+  linear_rgb map(rgb c) {
+    const linear_rgb l = to_linear(c);
+    if (inside(l)) return l;
+    const std::size_t key = static_cast<std::size_t>(c.r >> 3) << 10 |
+                            static_cast<std::size_t>(c.g >> 3) << 5 | (c.b >> 3);
+    const rgb centre{static_cast<std::uint8_t>((c.r & 0xF8) | 4),
+                     static_cast<std::uint8_t>((c.g & 0xF8) | 4),
+                     static_cast<std::uint8_t>((c.b & 0xF8) | 4)};
+    const linear_rgb centre_linear = to_linear(centre);
+    if (cache_.empty()) cache_.assign(std::size_t{1} << 15, -1);
+    if (cache_[key] < 0) {
+      cache_[key] = static_cast<int>(mapped_.size());
+      mapped_.push_back(point(nearest_mix(to_oklab(centre_linear))));
+    }
+    const linear_rgb& m = mapped_[static_cast<std::size_t>(cache_[key])];
+    return {m.r + l.r - centre_linear.r, m.g + l.g - centre_linear.g, m.b + l.b - centre_linear.b};
+  }
+
+ private:
+  using mix_weights = std::array<float, 4>;
+
+  bool inside(const linear_rgb& l) const {
+    const linear_rgb& o = s_.linear[0];
+    for (int i = 0; i < s_.count; ++i) {
+      const linear_rgb& p = s_.linear[static_cast<std::size_t>(i)];
+      if (p.r == l.r && p.g == l.g && p.b == l.b) return true;
+    }
+    if (s_.count == 2) {  // on the line from black to the foreground
+      const linear_rgb& p = s_.linear[1];
+      const float dr = p.r - o.r, dg = p.g - o.g, db = p.b - o.b;
+      const float span = dr * dr + dg * dg + db * db;
+      if (span == 0) return false;
+      const float t = ((l.r - o.r) * dr + (l.g - o.g) * dg + (l.b - o.b) * db) / span;
+      const float er = l.r - o.r - t * dr, eg = l.g - o.g - t * dg, eb = l.b - o.b - t * db;
+      return t >= 0 && t <= 1 && er * er + eg * eg + eb * eb < 1e-8f;
+    }
+    if (!solid_) return false;
+    const float d[3] = {l.r - o.r, l.g - o.g, l.b - o.b};
+    float sum = 0;
+    for (int r = 0; r < 3; ++r) {
+      const float w = inverse_[r][0] * d[0] + inverse_[r][1] * d[1] + inverse_[r][2] * d[2];
+      if (w < -1e-5f) return false;
+      sum += w;
+    }
+    return sum <= 1 + 1e-5f;
+  }
+
+  linear_rgb point(const mix_weights& w) const {
+    linear_rgb p;
+    for (int i = 0; i < s_.count; ++i) {
+      const linear_rgb& c = s_.linear[static_cast<std::size_t>(i)];
+      p.r += w[static_cast<std::size_t>(i)] * c.r;
+      p.g += w[static_cast<std::size_t>(i)] * c.g;
+      p.b += w[static_cast<std::size_t>(i)] * c.b;
+    }
+    return p;
+  }
+
+  mix_weights nearest_mix(const oklab& lab) const {
+    std::size_t best = 0;
+    float best_d = INFINITY;
+    for (std::size_t i = 0; i < grid_lab_.size(); ++i) {
+      const float d = distance_squared(lab, grid_lab_[i]);
+      if (d < best_d) best_d = d, best = i;
+    }
+    mix_weights w = grid_[best];
+    for (float step = 1.0f / 32; step > 1.0f / 1024; step /= 2) {
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (int from = 0; from < s_.count; ++from)
+          for (int to = 0; to < s_.count; ++to) {
+            const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+            if (from == to || w[f] < step) continue;
+            mix_weights v = w;
+            v[f] -= step;
+            v[t] += step;
+            const float d = distance_squared(lab, to_oklab(point(v)));
+            if (d < best_d) best_d = d, w = v, moved = true;
+          }
+      }
+    }
+    return w;
+  }
+
+  const screen& s_;
+  std::vector<mix_weights> grid_;
+  std::vector<oklab> grid_lab_;
+  bool solid_ = false;
+  float inverse_[3][3] = {};
+  std::vector<int> cache_;
+  std::vector<linear_rgb> mapped_;
+};
+
+template <std::size_t N>
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
+  const int w = image.width, h = image.height;
+  std::vector<linear_rgb> work(image.pixels.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const linear_rgb c = to_linear(canonical(image.pixels[i]));
+    const std::uint8_t a = image.alpha_at(i);
+    work[i] = a == 255 ? c : blend(c, s.linear[0], a);
+  }
+  std::vector<linear_rgb> source = work;
+  gamut reach(s);
+  for (std::size_t i = 0; i < work.size(); ++i)
+    if (image.alpha_at(i) != 0) work[i] = reach.map(to_srgb(work[i]));
+  double total = 0;
+  for (int y = 0; y < h; ++y) {
+    const bool backwards = y % 2 == 1;
+    for (int step = 0; step < w; ++step) {
+      const int x = backwards ? w - 1 - step : step;
+      const std::size_t i =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      int index = 0;
+      if (image.alpha_at(i) != 0) {
+        // Light adds up, so the colour that leaves the least error to pass
+        // on is the nearest in linear light. The error is bounded, so that
+        // what rounding leaves outside the hull cannot pile up.
+        const linear_rgb v{std::clamp(work[i].r, -ERROR_REACH, 1 + ERROR_REACH),
+                           std::clamp(work[i].g, -ERROR_REACH, 1 + ERROR_REACH),
+                           std::clamp(work[i].b, -ERROR_REACH, 1 + ERROR_REACH)};
+        float least = INFINITY;
+        for (int k = 0; k < s.count; ++k) {
+          const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
+          const float d =
+              (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) + (v.b - p.b) * (v.b - p.b);
+          if (d < least) least = d, index = k;
+        }
+        const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
+        const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
+        for (const tap& t : taps) {
+          const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
+          if (nx < 0 || nx >= w || ny >= h) continue;
+          const std::size_t n = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) +
+                                static_cast<std::size_t>(nx);
+          if (image.alpha_at(n) == 0) continue;
+          work[n].r += er * t.weight;
+          work[n].g += eg * t.weight;
+          work[n].b += eb * t.weight;
+        }
+      }
+      q.indices[i] = static_cast<std::uint8_t>(index);
+      total += distance(to_oklab(source[i]), s.lab[static_cast<std::size_t>(index)]);
+    }
+  }
+  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
+}
+
+}  // namespace
+
+void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
+                   quantized& q) {
+  const screen s = screen_of(choice);
+  if (dither == dither_kind::atkinson)
+    diffuse(image, s, ATKINSON, q);
+  else
+    diffuse(image, s, FLOYD_STEINBERG, q);
+}

@@ -1,0 +1,14 @@
+// Error diffusion, Floyd-Steinberg or Atkinson, in linear light and
+// serpentine, aimed at the colours the screen can mix. Pure.
+#ifndef CGA_DIFFUSION_H
+#define CGA_DIFFUSION_H
+
+#include "cga_choice.h"
+#include "image.h"
+#include "remap.h"
+
+// Fills q.indices (as many as the picture has pixels) and q.mean_error.
+void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
+                   quantized& q);
+
+#endif

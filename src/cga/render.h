@@ -1,0 +1,18 @@
+// A CGA picture as the screen shows it: pixel values to the RGBI colours of
+// a choice, zoomed, and stretched to the 4:3 display if asked. Pure.
+#ifndef CGA_RENDER_H
+#define CGA_RENDER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "image.h"
+#include "cga_choice.h"
+
+// `scale` whole times wider and higher; with `aspect` the height becomes
+// three quarters of the width (320 x 200 gives 320 x 240 at scale 1), each
+// output line showing the picture line it falls in.
+rgb_image render(const std::vector<std::uint8_t>& indices, int width, int height,
+                 const cga_choice& choice, int scale, bool aspect);
+
+#endif

@@ -1,0 +1,76 @@
+#include "screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cga_colours {
+
+rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
+
+std::uint32_t key_of(rgb c, std::uint8_t alpha) {
+  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+         static_cast<std::uint32_t>(c.b) << 8 | alpha;
+}
+
+screen screen_of(const cga_choice& choice) {
+  screen s;
+  s.count = choice.colour_count();
+  s.rgbi = choice.colours();
+  for (int i = 0; i < s.count; ++i) {
+    const rgb c = RGBI_COLOURS[static_cast<std::size_t>(s.rgbi[static_cast<std::size_t>(i)])];
+    s.linear[static_cast<std::size_t>(i)] = to_linear(c);
+    s.lab[static_cast<std::size_t>(i)] = to_oklab(c);
+  }
+  return s;
+}
+
+linear_rgb blend(linear_rgb over, linear_rgb under, std::uint8_t alpha) {
+  const float a = static_cast<float>(alpha) / 255.0f;
+  return {over.r * a + under.r * (1 - a), over.g * a + under.g * (1 - a),
+          over.b * a + under.b * (1 - a)};
+}
+
+nearest_result nearest(const screen& s, const oklab& lab) {
+  nearest_result best{0, distance_squared(lab, s.lab[0])};
+  for (int i = 1; i < s.count; ++i) {
+    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
+    if (d < best.error) best = {i, d};
+  }
+  best.error = std::sqrt(best.error);
+  return best;
+}
+
+std::vector<entry> distinct_colours(const rgb_image& image) {
+  std::vector<std::uint32_t> keys(image.pixels.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
+  std::sort(keys.begin(), keys.end());
+  std::vector<entry> entries;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    entry e;
+    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
+                static_cast<std::uint8_t>(keys[i] >> 8)};
+    e.alpha = static_cast<std::uint8_t>(keys[i]);
+    e.count = j - i;
+    e.linear = to_linear(e.colour);
+    e.lab = to_oklab(e.linear);
+    entries.push_back(e);
+    i = j;
+  }
+  return entries;
+}
+
+nearest_result nearest_for(const screen& s, const entry& e) {
+  if (e.alpha == 0) return {0, 0};
+  if (e.alpha == 255) {
+    if (const auto index = rgbi_index(e.colour))
+      for (int i = 0; i < s.count; ++i)
+        if (s.rgbi[static_cast<std::size_t>(i)] == *index) return {i, 0};
+    return nearest(s, e.lab);
+  }
+  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
+}
+
+}  // namespace cga_colours

@@ -1,0 +1,64 @@
+// The colours of one choice in the forms the colour code works in, and the
+// distinct colours of a picture: what the palette search, remapping and
+// error diffusion share. Pure.
+#ifndef CGA_SCREEN_H
+#define CGA_SCREEN_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "cga_choice.h"
+#include "colour_space.h"
+#include "image.h"
+
+namespace cga_colours {
+
+constexpr rgb DARK_YELLOW{0xAA, 0xAA, 0x00};
+
+// Dark yellow stands for colour 6, so that art drawn with it matches.
+rgb canonical(rgb c);
+
+// A colour and its opacity as one sortable number.
+std::uint32_t key_of(rgb c, std::uint8_t alpha);
+
+// The colours a choice shows, in the three forms the code needs.
+struct screen {
+  int count = 4;
+  std::array<int, 4> rgbi{};
+  std::array<linear_rgb, 4> linear{};
+  std::array<oklab, 4> lab{};
+};
+
+screen screen_of(const cga_choice& choice);
+
+// over with opacity alpha on under, in linear light.
+linear_rgb blend(linear_rgb over, linear_rgb under, std::uint8_t alpha);
+
+struct nearest_result {
+  int index = 0;
+  float error = 0;  // the Oklab distance to that colour
+};
+
+nearest_result nearest(const screen& s, const oklab& lab);
+
+// One distinct colour of the picture, with how often it occurs.
+struct entry {
+  rgb colour;
+  std::uint8_t alpha = 255;
+  std::size_t count = 0;
+  linear_rgb linear;
+  oklab lab;
+};
+
+// The picture's colours (dark yellow as colour 6), in the order of key_of.
+std::vector<entry> distinct_colours(const rgb_image& image);
+
+// The nearest colour of one distinct colour of the picture; exact RGBI
+// colours go to their own pixel value however close another one is.
+nearest_result nearest_for(const screen& s, const entry& e);
+
+}  // namespace cga_colours
+
+#endif

@@ -1,0 +1,10 @@
+// The implementation of stb_image.h, compiled here and nowhere else, without
+// this project's warning flags, which the library is not written to.
+// Only the PNG decoder, from memory: no other decoder is reachable from
+// outside input.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb_image.h>

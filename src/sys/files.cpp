@@ -1,0 +1,130 @@
+#include "files.h"
+
+// Through pcxarray's platform layer on every system, so that cgapcx handles
+// files as pcxarray does: the input is opened once and never waited on (a
+// FIFO or a device is refused before a byte is read); the temporary file is
+// made beside the output, through the output directory's descriptor where
+// the system has one, and replaces the output only when it is whole; the
+// signals that end a run (Ctrl+C, Ctrl+Break or the console's closing on
+// Windows) remove it first. On Windows the layer also takes the names in
+// UTF-8 and calls the system with them wide, and opens every file in binary
+// mode (text mode would end a PNG at the 0x1A of its signature and turn LF
+// into CR LF).
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "message.h"
+#include "platform.h"
+
+long read_some(int fd, std::uint8_t* buffer, std::size_t size) {
+  const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+#ifdef _WIN32
+  return ::_read(fd, buffer, part);
+#else
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, part);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+#endif
+}
+
+long write_some(int fd, const std::uint8_t* data, std::size_t size) {
+  const auto part = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+#ifdef _WIN32
+  return ::_write(fd, data, part);
+#else
+  for (;;) {
+    const ssize_t put = ::write(fd, data, part);
+    if (put >= 0 || errno != EINTR) return static_cast<long>(put);
+  }
+#endif
+}
+
+std::string open_regular_file(const std::string& name, platform::input_file& in,
+                              platform::file_info& info) {
+  const int error = in.open(name, info);
+  if (error != 0) return platform::error_text(error);
+  if (info.kind == platform::file_kind::directory) return "is a directory";
+  if (info.kind != platform::file_kind::regular) return "not a regular file";
+  return {};
+}
+
+file_contents read_whole_file(const std::string& name, std::size_t limit) {
+  file_contents f;
+  platform::input_file in;
+  platform::file_info info;
+  f.error = open_regular_file(name, in, info);
+  if (!f.error.empty()) return f;
+  std::uint8_t block[65536];
+  for (;;) {
+    const long got = read_some(in.fd(), block, sizeof block);
+    if (got < 0) {
+      f.error = platform::error_text(errno);
+      break;
+    }
+    if (got == 0) break;
+    if (f.data.size() + static_cast<std::size_t>(got) > limit) {
+      f.error = "too large a file (more than " + std::to_string(limit >> 20) + " MiB)";
+      break;
+    }
+    f.data.insert(f.data.end(), block, block + got);
+  }
+  if (!f.error.empty()) f.data.clear();
+  return f;
+}
+
+namespace {
+
+bool identity_of(const std::string& name, platform::file_identity& identity) {
+  const std::size_t cut = platform::file_name_start(name);
+  platform::output_directory directory;
+  platform::file_info info;
+  if (directory.open(name.substr(0, cut)) != 0 || directory.describe(name.substr(cut), info) != 0)
+    return false;
+  identity = info.identity;
+  return true;
+}
+
+}  // namespace
+
+// By the files' identities (device and inode, or on Windows volume and file
+// index), so that names differing in the way the directory is written, or on
+// Windows in case, are seen as one file.
+bool same_file(const std::string& a, const std::string& b) {
+  platform::file_identity x, y;
+  return identity_of(a, x) && identity_of(b, y) && x == y;
+}
+
+std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
+  // Only make and show write a file, once each; the cleanup goes in then,
+  // as a second call would change nothing.
+  platform::install_interrupt_cleanup();
+  const std::size_t cut = platform::file_name_start(target);
+  platform::output_directory directory;
+  int error = directory.open(target.substr(0, cut));
+  if (error != 0) return platform::error_text(error);
+  // Refused before a temporary file is made, with the reason a rename over
+  // a directory gives on POSIX (Windows would say "Permission denied").
+  platform::file_info info;
+  if (directory.describe(target.substr(cut), info) == 0 &&
+      info.kind == platform::file_kind::directory)
+    return platform::error_text(EISDIR);
+  const std::string prefix = std::string(".") + message::program() + "-";
+  platform::temp_output temp(directory, target.substr(cut), prefix.c_str());
+  if (temp.fd() < 0) return platform::error_text(temp.error());
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const long put = write_some(temp.fd(), data.data() + done, data.size() - done);
+    if (put < 0) return platform::error_text(errno);  // temp removes the file
+    done += static_cast<std::size_t>(put);
+  }
+  error = temp.commit();
+  return error != 0 ? platform::error_text(error) : std::string();
+}

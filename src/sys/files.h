@@ -1,0 +1,46 @@
+// Whole files in and out, for the drivers. Kept small and plain: the only
+// code of cgapcx that knows how the system names, opens and replaces files
+// (pcxarray streams through platform.h itself).
+#ifndef SYS_FILES_H
+#define SYS_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// Opens the named file for reading, refusing anything but a regular file
+// before a byte is read from it (a FIFO, a device or a directory could block,
+// never end or be no picture at all): the error, or empty when `in` is open
+// and `info` says what the file is.
+std::string open_regular_file(const std::string& name, platform::input_file& in,
+                              platform::file_info& info);
+
+// The C runtime's read, at most INT_MAX bytes a call: the count, 0 at the
+// end, or -1 and errno on failure. A call cut short by a signal is made
+// again.
+long read_some(int fd, std::uint8_t* buffer, std::size_t size);
+
+// As read_some, for writing: the count written, or -1 and errno.
+long write_some(int fd, const std::uint8_t* data, std::size_t size);
+
+struct file_contents {
+  std::vector<std::uint8_t> data;
+  std::string error;  // empty when the file was read whole
+};
+
+// The whole regular file, or an error when it is something else, cannot be
+// read or is larger than `limit` bytes.
+file_contents read_whole_file(const std::string& name, std::size_t limit);
+
+// True when both names lead to one existing file.
+bool same_file(const std::string& a, const std::string& b);
+
+// Writes the bytes to a new temporary file beside `target` and renames it to
+// `target`, so that a failed run leaves any older file whole and no
+// temporary file behind. Returns the error, or an empty string.
+std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data);
+
+#endif

@@ -1,0 +1,65 @@
+// The commands of cgapcx, each a recipe of calls into the libraries. main.cpp
+// turns the command line into these typed options, so no command parses
+// option text; each prints its own findings and returns how it ended.
+#ifndef CGAPCX_COMMANDS_H
+#define CGAPCX_COMMANDS_H
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "palette_search.h"
+#include "remap.h"
+
+// How a command ended: its exit status, or a usage error that only the
+// picture could show (a 640-wide picture given --palette), which main
+// reports as it reports the parser's own.
+struct command_end {
+  int status = 0;
+  std::string usage_error;  // not empty: a usage error, exit status 2
+};
+
+inline command_end usage_error(std::string why) { return {2, std::move(why)}; }
+
+enum class check_format { text, cmake };
+
+struct check_options {
+  std::vector<std::string> pictures;
+  check_format format = check_format::text;
+};
+
+enum class screen_mode { automatic, narrow, wide };  // auto, 320, 640
+
+// A palette as --palette names it: 0, 1 or 2 and its high form.
+struct palette_name {
+  int palette = 1;
+  bool high = false;
+};
+
+struct make_options {
+  std::string input;
+  std::string output;
+  screen_mode mode = screen_mode::automatic;
+  // What the user fixed of the choice; `wide` is set once the mode is known.
+  choice_request request;
+  dither_kind dither = dither_kind::none;
+  bool exact = false;
+  bool fit = false;
+};
+
+struct show_options {
+  std::string picture;
+  std::string output;
+  int scale = 1;
+  bool aspect = false;
+  std::optional<palette_name> palette;  // empty: from the picture's colour map
+  std::optional<int> background;
+  std::optional<int> foreground;
+};
+
+command_end run_check(const check_options& options, std::FILE* out, std::FILE* err);
+command_end run_make(const make_options& options, std::FILE* err);
+command_end run_show(const show_options& options, std::FILE* err);
+
+#endif

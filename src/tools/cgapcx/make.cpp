@@ -1,0 +1,84 @@
+// cgapcx make: reads a PNG or PCX, fits it to the screen if asked, chooses
+// the palette, maps or dithers the pixels and writes the CGA picture.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "files.h"
+#include "fit.h"
+#include "message.h"
+#include "pcx_writer.h"
+#include "picture_input.h"
+
+namespace {
+
+command_end fail(std::FILE* err, const std::string& name, const std::string& why) {
+  message::report(err, name, why);
+  return {1, {}};
+}
+
+std::string hex(rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+// Why --exact refuses the picture, or nothing.
+std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
+  const auto miss = first_colour_outside(image, choice);
+  if (!miss) return {};
+  const std::string where = " at " + std::to_string(miss->x) + "," + std::to_string(miss->y);
+  if (miss->alpha != 255)
+    return "pixel " + hex(miss->colour) + " with opacity " + std::to_string(miss->alpha) + where +
+           " is partly transparent (--exact)";
+  return "colour " + hex(miss->colour) + where + " is not in " + choice.describe() + " (--exact)";
+}
+
+}  // namespace
+
+command_end run_make(const make_options& o, std::FILE* err) {
+  const pcx_picture input = read_picture(o.input);
+  if (!input.error.empty()) return fail(err, o.input, input.error);
+  rgb_image image = input.image;
+
+  choice_request request = o.request;
+  request.wide = o.mode == screen_mode::wide ||
+                 (o.mode == screen_mode::automatic && image.width == 640 &&
+                  image.height == SCREEN_HEIGHT);
+  if (request.wide && (request.palette || request.background))
+    return usage_error(
+        "--palette and --background are for 320 x 200; 640 x 200 takes --foreground");
+  if (!request.wide && request.foreground)
+    return usage_error(
+        "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
+        "--background");
+  const int width = request.wide ? 640 : 320;
+  if (image.width != width || image.height != SCREEN_HEIGHT) {
+    if (!o.fit)
+      return fail(err, o.input, std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               ", not the screen's " + std::to_string(width) +
+                               " x 200 (--fit scales it)");
+    image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
+    if (!fitted.error.empty()) return fail(err, o.input, fitted.error);
+    image = std::move(fitted.image);
+  }
+
+  const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+  if (o.exact)
+    if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
+      return fail(err, o.input, why);
+
+  if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
+  const quantized q = quantize(image, fit.choice, o.dither);
+  const std::string error = replace_file(
+      o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));
+  if (!error.empty()) return fail(err, o.output, error);
+  const std::string summary = "mode " + std::to_string(fit.choice.mode()) + ", " +
+                              fit.choice.describe() + "; " +
+                              std::to_string(count_colours(input.image)) +
+                              " input colours; mean error ";
+  char error_text[32];
+  std::snprintf(error_text, sizeof error_text, "%.4f (Oklab)", q.mean_error);
+  message::report(err, o.output, summary + error_text);
+  return {0, {}};
+}

@@ -1,0 +1,61 @@
+// pcxarray PICTURE: checks that PICTURE is a CGA-layout PCX picture and
+// writes its data bytes, still run-length encoded, as C source beside it.
+// A refused or missing picture or a wrong argument count is silent and
+// exits 0; a picture that cannot be read, or a conversion that fails, prints
+// one line and exits 1, leaving the picture and any older output as they
+// were and no file of its own behind.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "convert.h"
+#include "message.h"
+#include "platform.h"
+
+namespace {
+
+// The argument of the run, for the message of a run that runs out of memory.
+const char* run_argument = "";
+
+}  // namespace
+
+// Memory runs out only in the few small strings of the names and the
+// declarations. A run that meets it ends with its message, as any other
+// failure does, not with std::terminate: the exception that operator new
+// would throw may itself find no memory.
+[[noreturn]] static void out_of_memory() {
+  platform::discard_temp_now();
+  message::report(stderr, run_argument, std::strerror(ENOMEM));
+  std::_Exit(1);
+}
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  out_of_memory();
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+#ifdef _WIN32
+// On Windows the entry point is platform_win.cpp's wmain, which passes the
+// arguments on to this in UTF-8.
+#define main platform_main
+#endif
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 0;
+  message::set_program("pcxarray");
+  run_argument = argv[1];
+  platform::install_interrupt_cleanup();
+  const outcome result = convert_picture(argv[1]);
+  if (result.result != outcome::failed) return 0;
+  message::report(stderr, result.name, result.why);
+  return 1;
+}

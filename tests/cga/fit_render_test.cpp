@@ -1,0 +1,166 @@
+// PNG in and out, fitting pictures into the screen, and the screen's view
+// of a CGA picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fit.h"
+#include "images.h"
+#include "png.h"
+#include "render.h"
+#include "test_picture.h"
+
+namespace {
+
+TEST(png_io, reads_back_what_it_writes) {
+  const rgb_image art = pattern_art(choice_of(4, 0, true, 9));
+  const bytes png = write_png(art);
+  ASSERT_TRUE(looks_like_png(png.data(), png.size()));
+  const image_result back = read_png(png.data(), png.size());
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.image.width, 320);
+  EXPECT_EQ(back.image.height, 200);
+  EXPECT_TRUE(back.image.pixels == art.pixels);
+  EXPECT_TRUE(back.image.alpha.empty());  // opaque
+}
+
+// An empty IDAT chunk is allowed, and stb_image copies nothing from a null
+// pointer for it: the sanitizers must let that pass.
+TEST(png_io, reads_a_png_whose_first_image_chunk_is_empty) {
+  const rgb_image art = pattern_art(choice_of(4, 1, true, 0));
+  bytes png = write_png(art);
+  const std::size_t after_header = 8 + 25;  // the signature and IHDR
+  const bytes empty_chunk = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png.insert(png.begin() + after_header, empty_chunk.begin(), empty_chunk.end());
+  const image_result back = read_png(png.data(), png.size());
+  ASSERT_EQ(back.error, "");
+  EXPECT_TRUE(back.image.pixels == art.pixels);
+}
+
+// The 13-byte IHDR chunk's data starts at byte 16: width, height, depth and
+// colour type. stb_image does not check chunk CRCs, so changed fields read.
+bytes with_size(bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    png[20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  return png;
+}
+
+// The first IDAT chunk, after the signature and IHDR, declaring 2 GiB.
+bytes huge_chunk(bytes png) {
+  png[33] = 0x80;
+  png[34] = png[35] = png[36] = 0;
+  return png;
+}
+
+TEST(png_io, refuses_bad_pngs_with_a_reason) {
+  const bytes good = write_png(pattern_art(choice_of(4, 1, true, 0)));
+  bytes corrupt = good;
+  for (std::size_t i = 60; i < 90; ++i) corrupt[i] ^= 0x5A;  // inside the image data
+  const struct {
+    const char* what;
+    bytes png;
+    const char* reason;
+  } cases[] = {
+      {"nothing", {}, "not a PNG picture"},
+      {"another format", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "not a PNG picture"},
+      {"the signature alone", bytes(good.begin(), good.begin() + 8), "bad PNG: "},
+      {"cut in the header", bytes(good.begin(), good.begin() + 20), "bad PNG: "},
+      {"cut in the data",
+       bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+       "bad PNG: truncated (its IDAT chunk runs past the end)"},
+      {"a chunk longer than the file", huge_chunk(good),
+       "bad PNG: truncated (its IDAT chunk runs past the end)"},
+      {"corrupt data", corrupt, "bad PNG: "},
+      {"zero width", with_size(good, 0, 200), "bad PNG: zero width or height"},
+      {"a huge declared size", with_size(good, 100000, 100000), "too large: 100000 x 100000"},
+      {"too many pixels", with_size(good, 16384, 16384), "too large: 16384 x 16384"},
+  };
+  for (const auto& c : cases) {
+    const image_result r = read_png(c.png.data(), c.png.size());
+    EXPECT_EQ(r.error.rfind(c.reason, 0), 0u) << c.what << ": " << r.error;
+    EXPECT_TRUE(r.image.pixels.empty()) << c.what;
+  }
+}
+
+TEST(fit, keeps_the_displayed_shape_on_a_4_to_3_screen) {
+  const struct {
+    int width, height, screen_width, fitted_width, fitted_height;
+  } cases[] = {
+      {320, 240, 320, 320, 200},  // 4:3 fills the screen
+      {640, 480, 320, 320, 200}, {160, 120, 640, 640, 200},
+      {256, 256, 320, 240, 200},  // square: three quarters of the width
+      {320, 200, 320, 320, 167},  // 16:10 in square pixels is wider than 4:3
+      {400, 100, 320, 320, 67},  {100, 400, 320, 60, 200},
+      {1, 10000, 320, 1, 200},  // never less than a pixel
+      {10000, 1, 640, 640, 1},
+  };
+  for (const auto& c : cases) {
+    const fitted_size s = fitted(c.width, c.height, c.screen_width, 200);
+    EXPECT_EQ(s.width, c.fitted_width) << c.width << " x " << c.height;
+    EXPECT_EQ(s.height, c.fitted_height) << c.width << " x " << c.height;
+  }
+}
+
+TEST(fit, centres_the_picture_on_a_transparent_screen) {
+  const rgb orange{0xF0, 0x80, 0x20};
+  const rgb_image fitted_image = fit_to_screen(flat(512, 512, orange), 320, 200).image;
+  ASSERT_EQ(fitted_image.width, 320);
+  ASSERT_EQ(fitted_image.height, 200);
+  ASSERT_EQ(fitted_image.alpha.size(), 320u * 200u);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+      const bool inside = x >= 40 && x < 280;  // 240 wide, centred
+      ASSERT_EQ(fitted_image.alpha[i], inside ? 255 : 0) << x << "," << y;
+      if (inside) {
+        ASSERT_EQ(fitted_image.pixels[i], orange) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Half black and half white columns, averaged, give the light of both: a
+// grey of sRGB BC, not the 80 of averaging sRGB values.
+TEST(fit, filters_in_linear_light) {
+  const rgb_image stripes = image_of(640, 480, [](int x, int) {
+    return x % 2 ? rgb{255, 255, 255} : rgb{};
+  });
+  const rgb_image f = fit_to_screen(stripes, 320, 200).image;
+  const rgb mid = f.pixels[100 * 320 + 160];
+  EXPECT_NEAR(mid.r, 0xBC, 2);
+  EXPECT_EQ(mid.r, mid.g);
+}
+
+TEST(render, shows_one_pixel_per_cga_pixel_unless_asked_to_zoom_or_stretch) {
+  const struct {
+    int mode, scale;
+    bool aspect;
+    int width, height;
+  } cases[] = {
+      {4, 1, false, 320, 200}, {4, 1, true, 320, 240},  {4, 3, false, 960, 600},
+      {4, 2, true, 640, 480},  {6, 1, false, 640, 200}, {6, 1, true, 640, 480},
+  };
+  for (const auto& c : cases) {
+    const cga_choice choice =
+        c.mode == 6 ? choice_of(6, 1, false, 0, 13) : choice_of(4, 0, true, 1);
+    const int width = c.mode == 6 ? 640 : 320;
+    const std::vector<std::uint8_t> values = pattern_values(choice);
+    const rgb_image shown = render(values, width, 200, choice, c.scale, c.aspect);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    const auto colours = choice.colours();
+    for (int y = 0; y < shown.height; ++y) {
+      const int from_y = y * 200 / shown.height;
+      for (int x = 0; x < shown.width; ++x) {
+        const std::uint8_t v = values[static_cast<std::size_t>(from_y * width + x / c.scale)];
+        ASSERT_EQ(shown.pixels[static_cast<std::size_t>(y * shown.width + x)],
+                  RGBI_COLOURS[static_cast<std::size_t>(colours[v])])
+            << c.mode << " " << c.scale << " " << c.aspect << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// The palette search, nearest colours and dithering, on pictures built in
+// code.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "colour_space.h"
+#include "images.h"
+#include "palette_search.h"
+
+namespace {
+
+bool same_choice(const cga_choice& a, const cga_choice& b) {
+  if (a.mode() != b.mode()) return false;
+  if (a.mode() == 6) return a.foreground() == b.foreground();
+  return a.palette() == b.palette() && a.high() == b.high() && a.background() == b.background();
+}
+
+std::string name_of(const cga_choice& c) {
+  return "mode " + std::to_string(c.mode()) + ", " + c.describe();
+}
+
+choice_request request_for(const cga_choice& c) {
+  choice_request r;
+  r.wide = c.mode() == 6;
+  return r;
+}
+
+double share_of(const std::vector<std::uint8_t>& values, std::uint8_t value) {
+  return static_cast<double>(std::count(values.begin(), values.end(), value)) /
+         static_cast<double>(values.size());
+}
+
+// Art drawn in the colours of each choice comes back as that choice and the
+// very pixel values it was drawn with, however it is dithered.
+TEST(quantize, art_in_the_rgbi_colours_converts_pixel_for_pixel_in_every_palette) {
+  const cga_choice cases[] = {
+      choice_of(4, 1, false, 0),     choice_of(4, 1, true, 0),      choice_of(4, 1, true, 8),
+      choice_of(4, 0, false, 1),     choice_of(4, 0, true, 9),      choice_of(4, 0, false, 15),
+      choice_of(5, 2, false, 0),     choice_of(5, 2, true, 1),      choice_of(5, 2, true, 6),
+      choice_of(6, 1, false, 0, 15), choice_of(6, 1, false, 0, 14), choice_of(6, 1, false, 0, 1),
+  };
+  for (const cga_choice& expected : cases) {
+    SCOPED_TRACE(name_of(expected));
+    const rgb_image art = pattern_art(expected);
+    const palette_fit fit = choose_palette(art, candidate_choices(request_for(expected)));
+    EXPECT_TRUE(same_choice(fit.choice, expected)) << "chose " << name_of(fit.choice);
+    EXPECT_EQ(fit.mean_error, 0);
+    for (const dither_kind d : {dither_kind::none, dither_kind::ordered,
+                                dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+      const quantized q = quantize(art, fit.choice, d);
+      EXPECT_EQ(q.indices, pattern_values(expected)) << "dither " << static_cast<int>(d);
+      EXPECT_EQ(q.mean_error, 0);
+    }
+  }
+}
+
+TEST(quantize, dark_yellow_is_taken_as_colour_6) {
+  const cga_choice low0 = choice_of(4, 0, false, 0);
+  rgb_image art = pattern_art(low0);
+  for (rgb& p : art.pixels)
+    if (p == RGBI_COLOURS[6]) p = rgb{0xAA, 0xAA, 0x00};
+  const palette_fit fit = choose_palette(art, candidate_choices({}));
+  EXPECT_TRUE(same_choice(fit.choice, low0)) << name_of(fit.choice);
+  EXPECT_EQ(quantize(art, fit.choice, dither_kind::none).indices, pattern_values(low0));
+  EXPECT_FALSE(first_colour_outside(art, fit.choice));
+}
+
+TEST(quantize, candidates_follow_the_request_and_settle_ties_in_a_fixed_order) {
+  EXPECT_EQ(candidate_choices({}).size(), 96u);
+  choice_request one_palette;
+  one_palette.palette = 2;
+  one_palette.high = true;
+  const auto palette2 = candidate_choices(one_palette);
+  ASSERT_EQ(palette2.size(), 16u);
+  EXPECT_TRUE(same_choice(palette2[0], choice_of(5, 2, true, 0)));
+  one_palette.background = 9;
+  ASSERT_EQ(candidate_choices(one_palette).size(), 1u);
+  EXPECT_TRUE(same_choice(candidate_choices(one_palette)[0], choice_of(5, 2, true, 9)));
+  choice_request wide;
+  wide.wide = true;
+  EXPECT_EQ(candidate_choices(wide).size(), 16u);
+  wide.foreground = 3;
+  ASSERT_EQ(candidate_choices(wide).size(), 1u);
+  EXPECT_EQ(candidate_choices(wide)[0].foreground(), 3);
+
+  // A black picture fits many choices exactly; the first wins.
+  const rgb_image black = flat(320, 200, rgb{});
+  EXPECT_TRUE(
+      same_choice(choose_palette(black, candidate_choices({})).choice, choice_of(4, 1, false, 0)));
+  choice_request wide_auto;
+  wide_auto.wide = true;
+  EXPECT_EQ(choose_palette(flat(640, 200, rgb{}), candidate_choices(wide_auto)).choice.foreground(),
+            15);
+}
+
+TEST(quantize, colours_are_compared_in_oklab_not_in_srgb) {
+  // In sRGB, 606060 is nearest to black; to the eye, and in Oklab, it is
+  // nearer to magenta.
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const quantized q = quantize(flat(320, 200, rgb{0x60, 0x60, 0x60}), c, dither_kind::none);
+  EXPECT_EQ(q.indices[0], 2);
+  EXPECT_NEAR(q.mean_error, distance(to_oklab(rgb{0x60, 0x60, 0x60}), to_oklab(RGBI_COLOURS[13])),
+              1e-6);
+
+  // A picture mostly in dark blue and brown: palette 0 holds brown, and the
+  // search takes the blue as background.
+  const rgb_image blue_brown = image_of(320, 200, [](int x, int) {
+    return x < 200 ? rgb{0x10, 0x10, 0xA0} : rgb{0xA0, 0x50, 0x10};
+  });
+  const palette_fit fit = choose_palette(blue_brown, candidate_choices({}));
+  EXPECT_EQ(fit.choice.palette(), 0);
+  EXPECT_EQ(fit.choice.background(), 1);
+}
+
+// Dithered, a grey ramp needs black and white, which mix into every grey;
+// mapped to the nearest colours, it is better off with the two greys.
+TEST(quantize, the_palette_for_dithering_is_the_one_whose_mixes_come_nearest) {
+  const rgb_image ramp = image_of(320, 200, [](int x, int) {
+    const auto v = static_cast<std::uint8_t>(x * 255 / 319);
+    return rgb{v, v, v};
+  });
+  const cga_choice plain = choose_palette(ramp, candidate_choices({})).choice;
+  EXPECT_TRUE(same_choice(plain, choice_of(4, 1, false, 8))) << name_of(plain);
+  for (const dither_kind d :
+       {dither_kind::ordered, dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+    const cga_choice mixed = choose_palette(ramp, candidate_choices({}), d).choice;
+    const auto colours = mixed.colours();
+    EXPECT_EQ(colours[0], 0) << name_of(mixed);
+    EXPECT_NE(std::find(colours.begin(), colours.end(), 15), colours.end()) << name_of(mixed);
+  }
+  // Art in the colours of a palette is still best shown in that palette.
+  for (const cga_choice& c : {choice_of(4, 0, false, 1), choice_of(5, 2, true, 6)}) {
+    const palette_fit fit =
+        choose_palette(pattern_art(c), candidate_choices({}), dither_kind::floyd_steinberg);
+    EXPECT_TRUE(same_choice(fit.choice, c)) << name_of(fit.choice);
+    EXPECT_EQ(fit.mean_error, 0);
+  }
+}
+
+TEST(quantize, transparent_pixels_are_the_background_and_partly_transparent_ones_blend_onto_it) {
+  rgb_image image = flat(320, 200, RGBI_COLOURS[15]);
+  image.alpha.assign(image.pixels.size(), 255);
+  for (std::size_t i = 0; i < 320 * 100; ++i) image.alpha[i] = 0;
+  image.pixels[0] = rgb{0x12, 0x34, 0x56};  // hidden, so it does not count
+  choice_request on_black;
+  on_black.background = 0;
+  const palette_fit fit = choose_palette(image, candidate_choices(on_black));
+  EXPECT_EQ(fit.mean_error, 0);
+  for (const dither_kind d : {dither_kind::none, dither_kind::ordered, dither_kind::floyd_steinberg,
+                              dither_kind::atkinson}) {
+    const quantized q = quantize(image, fit.choice, d);
+    EXPECT_EQ(share_of(q.indices, 0), 0.5) << static_cast<int>(d);
+    EXPECT_EQ(fit.choice.colours()[q.indices.back()], 15);
+  }
+  // Not a white and a black choice apart: with the white shown as the
+  // background, the transparent half is white too.
+  EXPECT_EQ(choose_palette(image, candidate_choices({})).choice.background(), 15);
+
+  // White at half opacity on black gives half the light: the grey BCBCBC,
+  // whose nearest colour in palette 1 high is cyan, not black or white.
+  rgb_image half = flat(320, 200, RGBI_COLOURS[15]);
+  half.alpha.assign(half.pixels.size(), 128);
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const quantized q = quantize(half, c, dither_kind::none);
+  EXPECT_EQ(q.indices[0], 1);
+  EXPECT_EQ(q.indices,
+            quantize(flat(320, 200, rgb{0xBC, 0xBC, 0xBC}), c, dither_kind::none).indices);
+  EXPECT_EQ(quantize(half, choice_of(4, 1, true, 15), dither_kind::none).indices[0], 0);
+}
+
+// Light adds up in linear light: a grey of sRGB 808080 is 21.6% of white's
+// light, so a dithered field of it has about that share of white pixels,
+// not the half that dithering sRGB values would give.
+TEST(quantize, dithering_mixes_colours_in_linear_light) {
+  const rgb_image grey = flat(640, 200, rgb{0x80, 0x80, 0x80});
+  const cga_choice white_on_black = choice_of(6, 1, false, 0, 15);
+  const double light = static_cast<double>(srgb_to_linear(0x80));
+  const struct {
+    dither_kind kind;
+    double tolerance;
+  } cases[] = {{dither_kind::floyd_steinberg, 0.005},
+               {dither_kind::ordered, 0.01},
+               // Atkinson drops a quarter of the error, so it strays further.
+               {dither_kind::atkinson, 0.1}};
+  for (const auto& c : cases) {
+    const quantized q = quantize(grey, white_on_black, c.kind);
+    EXPECT_NEAR(share_of(q.indices, 1), light, c.tolerance) << static_cast<int>(c.kind);
+  }
+  EXPECT_EQ(share_of(quantize(grey, white_on_black, dither_kind::none).indices, 1), 1.0);
+}
+
+TEST(quantize, ordered_dithering_repeats_the_bayer_pattern) {
+  const quantized q = quantize(flat(640, 200, rgb{0x80, 0x80, 0x80}), choice_of(6, 1, false, 0, 15),
+                               dither_kind::ordered);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(q.indices[static_cast<std::size_t>(y * 640 + x)],
+                q.indices[static_cast<std::size_t>((y % 8) * 640 + x % 8)])
+          << x << "," << y;
+}
+
+// Each row of the error diffusion runs the other way from the one before.
+// Below a black row, which passes on no error, a row of a ramp is dithered
+// as the mirrored ramp alone is, mirrored.
+TEST(quantize, error_diffusion_runs_each_row_the_other_way) {
+  const auto ramp = [](int x) {
+    const auto v = static_cast<std::uint8_t>(40 + x * 150 / 639);
+    return rgb{v, v, v};
+  };
+  const auto mirrored = [](std::vector<std::uint8_t> v) {
+    std::reverse(v.begin(), v.end());
+    return v;
+  };
+  for (const dither_kind d : {dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    const cga_choice c = choice_of(6, 1, false, 0, 15);
+    const quantized lone = quantize(image_of(640, 1, [&](int x, int) { return ramp(x); }), c, d);
+    const quantized lone_mirror =
+        quantize(image_of(640, 1, [&](int x, int) { return ramp(639 - x); }), c, d);
+    ASSERT_NE(mirrored(lone_mirror.indices), lone.indices);  // the direction shows
+    const quantized below = quantize(
+        image_of(640, 2, [&](int x, int y) { return y == 0 ? rgb{} : ramp(639 - x); }), c, d);
+    EXPECT_EQ(std::vector<std::uint8_t>(below.indices.begin() + 640, below.indices.end()),
+              mirrored(lone.indices));
+  }
+}
+
+TEST(quantize, first_colour_outside_names_the_first_pixel_the_choice_cannot_show) {
+  const cga_choice c = choice_of(4, 1, true, 0);
+  rgb_image art = pattern_art(c);
+  EXPECT_FALSE(first_colour_outside(art, c));
+  art.pixels[42 * 320 + 17] = rgb{0x12, 0x34, 0x56};
+  art.pixels[50 * 320 + 3] = RGBI_COLOURS[2];
+  auto miss = first_colour_outside(art, c);
+  ASSERT_TRUE(miss);
+  EXPECT_EQ(miss->x, 17);
+  EXPECT_EQ(miss->y, 42);
+  EXPECT_EQ(miss->colour, (rgb{0x12, 0x34, 0x56}));
+  // An RGBI colour that the palette lacks is outside too.
+  art.pixels[42 * 320 + 17] = RGBI_COLOURS[15];
+  miss = first_colour_outside(art, c);
+  ASSERT_TRUE(miss);
+  EXPECT_EQ(miss->x, 3);
+  EXPECT_EQ(miss->colour, RGBI_COLOURS[2]);
+  // Transparent pixels are the background; partly transparent ones are
+  // not exact.
+  rgb_image clear = pattern_art(c);
+  clear.alpha.assign(clear.pixels.size(), 255);
+  clear.alpha[5] = 0;
+  clear.pixels[5] = rgb{1, 2, 3};
+  EXPECT_FALSE(first_colour_outside(clear, c));
+  clear.alpha[7] = 200;
+  miss = first_colour_outside(clear, c);
+  ASSERT_TRUE(miss);
+  EXPECT_EQ(miss->x, 7);
+  EXPECT_EQ(miss->alpha, 200);
+}
+
+TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
+  EXPECT_EQ(count_colours(flat(10, 10, rgb{1, 2, 3})), 1u);
+  EXPECT_EQ(count_colours(pattern_art(choice_of(4, 0, false, 1))), 4u);
+  rgb_image two = flat(10, 10, rgb{1, 2, 3});
+  two.alpha.assign(100, 255);
+  two.alpha[99] = 0;
+  EXPECT_EQ(count_colours(two), 2u);
+}
+
+// The colour space's figures are fixed to the bit: the Windows build must make
+// the same pictures as the Linux build, and one bit off in a colour is carried
+// on by error diffusion. The C libraries' own cube roots and powers differ
+// there (glibc's and mingw-w64's powf and cbrtf give other last bits).
+TEST(colour_space, oklab_figures_are_the_same_to_the_bit_on_every_system) {
+  struct oklab_case {
+    const char* what;
+    linear_rgb colour;
+    oklab expected;
+  };
+  const oklab_case cases[] = {
+      {"white", to_linear(rgb{255, 255, 255}), {0x1p+0f, 0x0p+0f, 0x1p-24f}},
+      {"black", to_linear(rgb{0, 0, 0}), {0.0f, 0.0f, 0.0f}},
+      {"a dark brown", to_linear(rgb{0x10, 0x08, 0x03}),
+       {0x1.26c07cp-3f, 0x1.393328p-7f, 0x1.28604p-6f}},
+      {"a violet", to_linear(rgb{0x60, 0x30, 0xC0}),
+       {0x1.d92962p-2f, 0x1.33cfcp-4f, -0x1.8c3c9cp-3f}},
+      {"a mix in linear light", {0.5f, 0.25f, 0.125f},
+       {0x1.574d8ap-1f, 0x1.62e75p-5f, 0x1.186508p-4f}},
+      {"tiny and subnormal light", {1e-30f, 3e-39f, 0.0f},
+       {0x1.142d7cp-34f, 0x1.8b9558p-36f, 0x1.bac84p-37f}},
+  };
+  for (const oklab_case& c : cases) {
+    const oklab got = to_oklab(c.colour);
+    EXPECT_EQ(got.l, c.expected.l) << c.what;
+    EXPECT_EQ(got.a, c.expected.a) << c.what;
+    EXPECT_EQ(got.b, c.expected.b) << c.what;
+  }
+}
+
+TEST(colour_space, srgb_bytes_come_back_from_linear_light_and_out_of_range_light_is_clamped) {
+  for (int i = 0; i < 256; ++i) {
+    const auto byte = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(linear_to_srgb(srgb_to_linear(byte)), byte);
+  }
+  EXPECT_EQ(srgb_to_linear(0), 0.0f);
+  EXPECT_EQ(srgb_to_linear(255), 1.0f);
+  EXPECT_EQ(srgb_to_linear(0x80), 0x1.ba1516p-3f);
+  // Halfway in linear light is 188, not 128; and the ends.
+  EXPECT_EQ(linear_to_srgb(0.5f), 188);
+  EXPECT_EQ(linear_to_srgb(1e-3f), 3);
+  EXPECT_EQ(linear_to_srgb(-1.0f), 0);
+  EXPECT_EQ(linear_to_srgb(-0.0f), 0);
+  EXPECT_EQ(linear_to_srgb(2.0f), 255);
+}
+
+}  // namespace

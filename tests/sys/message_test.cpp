@@ -1,0 +1,39 @@
+#include "message.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+// One rule for every name either tool prints: nothing in a name can break
+// the line, and a backslash cannot pass for the start of an escape.
+TEST(shown_name, escapes_control_bytes_and_backslashes) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"art/title.pcx", "art/title.pcx"},
+      {"C:\\art", "C:\\\\art"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {std::string("\x7F\x1b\x01\xC3\xA9", 5), "\\x7f\\x1b\\x01\xC3\xA9"},
+      {std::string("a\0b", 3), "a\\x00b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message::shown_name(c.name), c.shown) << c.shown;
+}
+
+TEST(report, prints_one_line_with_the_program_and_the_shown_name) {
+  message::set_program("tool");
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  message::report(f, "a\nb.png", "Cannot allocate memory");
+  message::report_plain(f, "unknown option\n--x");
+  std::rewind(f);
+  char text[256] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(text, n),
+            "tool: a\\nb.png: Cannot allocate memory\ntool: unknown option --x\n");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The real cgapcx check, run in a temporary directory: its exit status over
+// lists of pictures, files it cannot read, and its verdicts beside those of
+// the real pcxarray.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "picture_check.h"
+#include "cga/picture_check_cases.h"
+#include "run_tool.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+run_result check(const fs::path& cwd, std::vector<std::string> pictures) {
+  pictures.insert(pictures.begin(), "check");
+  return run(CGAPCX_BINARY, cwd, pictures);
+}
+
+class check_tool_test : public temp_dir_test {
+ protected:
+  void SetUp() override {
+    temp_dir_test::SetUp();
+    write_file(dir / "good.pcx", picture(sound_data()));
+    bytes gimp = pcx_header_of(1, 1, 640, 200, 300, 300, 80);
+    write_file(dir / "gimp.pcx", gimp);
+    const bytes data = sound_data();
+    write_file(dir / "cut.pcx", picture(bytes(data.begin(), data.begin() + 40)));
+  }
+};
+
+TEST_F(check_tool_test, prints_one_line_per_finding_and_exits_0_only_when_all_are_sound) {
+  const run_result good = check(dir, {"good.pcx"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out,
+            "good.pcx: accepted: 320 x 200, 2 bits per pixel, 800 data bytes\n"
+            "good.pcx: colour map holds no CGA palette; the program picks one (cgapcx show "
+            "--palette previews one)\n");
+  EXPECT_EQ(good.err, "");
+
+  const run_result gimp = check(dir, {"gimp.pcx"});
+  EXPECT_EQ(gimp.status, 1);
+  EXPECT_EQ(gimp.out,
+            "gimp.pcx: h_res is 300, must be 320 or 640 (this field holds dots per inch here; "
+            "accepted pictures hold the screen size)\n"
+            "gimp.pcx: v_res is 300, must be 200 (this field holds dots per inch here; accepted "
+            "pictures hold the screen size)\n"
+            "gimp.pcx: cgapcx make gimp.pcx OUT.PCX turns it into a picture that pcxarray "
+            "accepts\n");
+  EXPECT_EQ(gimp.err, "");
+
+  const struct {
+    std::vector<std::string> pictures;
+    int status;
+  } lists[] = {
+      {{"good.pcx", "good.pcx"}, 0},
+      {{"good.pcx", "gimp.pcx"}, 1},
+      {{"gimp.pcx", "good.pcx"}, 1},
+      {{"good.pcx", "cut.pcx"}, 1},  // accepted, but the data is short
+      {{"good.pcx", "missing.pcx", "good.pcx"}, 1},
+  };
+  for (const auto& list : lists) {
+    const run_result r = check(dir, list.pictures);
+    EXPECT_EQ(r.status, list.status) << list.pictures[1];
+    // Every picture that can be read is reported, whatever came before.
+    EXPECT_NE(r.out.rfind("good.pcx: accepted"), std::string::npos);
+  }
+  EXPECT_NE(check(dir, {"cut.pcx"}).out.find("cut.pcx: truncated: the data decodes to only 10 of "
+                                             "the 200 lines"),
+            std::string::npos);
+}
+
+TEST_F(check_tool_test, a_file_it_cannot_read_gets_one_line_and_no_wait) {
+  fs::create_directory(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  write_file(dir / "locked.pcx", picture(sound_data()));
+  ::chmod((dir / "locked.pcx").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads it all the same
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"missing.pcx", "cgapcx: missing.pcx: No such file or directory\n"},
+      {"sub", "cgapcx: sub: is a directory\n"},
+      {"fifo", "cgapcx: fifo: not a regular file\n"},
+      {"/dev/zero", "cgapcx: /dev/zero: not a regular file\n"},
+      {"bad\nname", "cgapcx: bad\\nname: No such file or directory\n"},
+      {"locked.pcx", root ? "" : "cgapcx: locked.pcx: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = check(dir, {c.name, "good.pcx"});
+    if (c.message.empty()) continue;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out.rfind("good.pcx: accepted", 0), 0u) << c.name << ": " << r.out;
+  }
+}
+
+// More than a 200-line picture can take is not read, but still counted.
+TEST_F(check_tool_test, counts_a_long_tail_from_the_file_size) {
+  bytes long_tail = picture(sound_data());
+  long_tail.resize(long_tail.size() + 40000, 0x11);
+  ASSERT_GT(long_tail.size(), CHECK_READ_LIMIT);
+  write_file(dir / "long.pcx", long_tail);
+  const run_result r = check(dir, {"long.pcx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("long.pcx: accepted: 320 x 200, 2 bits per pixel, 40800 data bytes\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("long.pcx: 40000 bytes after the 200 lines, from offset 928, which "
+                       "pcxarray copies into the array\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(check_tool_test, usage_errors_exit_2_with_one_line) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"check"}, {"check", "--no-such-option", "good.pcx"}, {}, {"inspect", "good.pcx"}}) {
+    const run_result r = run(CGAPCX_BINARY, dir, args);
+    EXPECT_EQ(r.status, 2) << args.size();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("cgapcx: ", 0), 0u) << r.err;
+  }
+  const run_result help = run(CGAPCX_BINARY, dir, {"check", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("PICTURE"), std::string::npos);
+}
+
+// pcxarray accepts a picture when it writes its source; cgapcx check must
+// say "accepted" of exactly those. pcxarray does not look at the data, so
+// only the header verdicts are compared.
+TEST_F(check_tool_test, agrees_with_pcxarray_on_every_case) {
+  for (const check_case& c : verdict_cases()) {
+    const fs::path case_dir = dir / c.name;
+    fs::create_directory(case_dir);
+    write_file(case_dir / "P.PCX", c.content);
+    const run_result converted = run(PCXARRAY_BINARY, case_dir, {"P.PCX"});
+    ASSERT_EQ(converted.status, 0) << c.name << ": " << converted.err;
+    const bool pcxarray_accepts = fs::exists(case_dir / "P.c");
+    const run_result checked = check(case_dir, {"P.PCX"});
+    const bool check_accepts = checked.out.rfind("P.PCX: accepted: ", 0) == 0;
+    EXPECT_EQ(check_accepts, pcxarray_accepts) << c.name << ":\n" << checked.out;
+    EXPECT_EQ(checked.status == 0, check_accepts && c.name.rfind("sound_", 0) == 0) << c.name;
+    EXPECT_EQ(checked.err, "") << c.name;
+  }
+}
+
+}  // namespace
