@@ -4,8 +4,8 @@
 #         (-DCOPY=copy | -DMADE=made.pcx -DOPTIONS=options-file) -P this
 # A PCX picture is copied to COPY, as pcxarray writes beside its input; a PNG
 # is made into the CGA PCX MADE by `cgapcx make` with the options in
-# OPTIONS, one argument a line. INFO gets the mode line of `cgapcx check`,
-# or why there is none, for the header.
+# OPTIONS, one argument a line. INFO gets the key=value line of
+# `cgapcx check --format=cmake`, or why there is none, for the header.
 #
 # pcxarray says nothing and exits 0 when it refuses a picture, so success is
 # judged by the output being there, and `cgapcx check` tells why it is not.
@@ -56,7 +56,9 @@ if(NOT EXISTS "${OUTPUT}")
   message(FATAL_ERROR "${PICTURE}: refused by pcxarray")
 endif()
 
-set(mode_line "none: cgapcx, which reads them from the colour map, was not built")
+# INFO holds cgapcx check's key=value line for the picture, whose words do
+# not change when a message is reworded, or "none: " and why there is none.
+set(info_line "none: cgapcx, which reads them from the colour map, was not built")
 if(CGAPCX)
   execute_process(COMMAND "${CGAPCX}" check "${checked}" RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -66,13 +68,13 @@ if(CGAPCX)
     string(STRIP "${out}" out)
     message("${PICTURE}: converted, but cgapcx check says:\n${out}")
   endif()
-  string(REGEX MATCH ": mode [0-9]+, colour select 0x[0-9A-Fa-f][0-9A-Fa-f]: [^\n]*" mode_line
-         "${out}")
-  string(REGEX REPLACE "^: " "" mode_line "${mode_line}")
-  if(mode_line STREQUAL "")
-    set(mode_line "none: cgapcx check finds no CGA mode and palette in its colour map "
+  execute_process(COMMAND "${CGAPCX}" check --format=cmake "${checked}"
+                  OUTPUT_VARIABLE info_line ERROR_QUIET)
+  string(STRIP "${info_line}" info_line)
+  if(NOT info_line MATCHES " mode=[0-9]")
+    set(info_line "none: cgapcx check finds no CGA mode and palette in its colour map "
                   "(cgapcx make gives a picture one)")
-    string(JOIN "" mode_line ${mode_line})
+    string(JOIN "" info_line ${info_line})
   endif()
 endif()
-file(WRITE "${INFO}" "${mode_line}")
+file(WRITE "${INFO}" "${info_line}")

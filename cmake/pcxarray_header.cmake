@@ -37,7 +37,7 @@ foreach(line IN LISTS lines)
   if(symbol STREQUAL "")
     message(FATAL_ERROR "${source}: no NAME_SIZE declaration in pcxarray's output")
   endif()
-  file(READ "${info}" mode_line)
+  file(READ "${info}" info_line)
   # A comment must not end early.
   string(REPLACE "*/" "* /" picture "${picture}")
   string(APPEND text "
@@ -45,13 +45,13 @@ foreach(line IN LISTS lines)
 extern int ${symbol}_SIZE;
 extern unsigned char PCXARRAY_FAR ${symbol}[];
 ")
-  if(mode_line MATCHES "^mode ([0-9]+), colour select (0x[0-9A-Fa-f]+): (.*)$")
+  if(info_line MATCHES " mode=([0-9]+) colour_select=(0x[0-9A-Fa-f]+) .* description=(.*)$")
     string(APPEND text "/* ${CMAKE_MATCH_3} */
 #define ${symbol}_CGA_MODE ${CMAKE_MATCH_1}
 #define ${symbol}_CGA_COLOUR_SELECT ${CMAKE_MATCH_2}
 ")
   else()
-    string(REGEX REPLACE "^none: " "" why "${mode_line}")
+    string(REGEX REPLACE "^none: " "" why "${info_line}")
     string(REPLACE "*/" "* /" why "${why}")
     string(APPEND text "/* No ${symbol}_CGA_MODE or ${symbol}_CGA_COLOUR_SELECT:
    ${why}. */

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "c_writer.h"
+#include "convert.h"
 #include "listing_stream.h"
 
 namespace {
@@ -33,6 +34,7 @@ bool is_identifier_byte(char c) {
 
 // The file part of name mended into a C name: same bytes where they are
 // allowed, '_' elsewhere, '_' in front of a leading digit or of nothing.
+// The symbol of the file part of a name, as the driver takes it.
 void check_identifier(const std::string& name, const std::string& symbol) {
   const std::size_t slash = name.rfind('/');
   const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
       provider.ConsumeBytes<std::uint8_t>(provider.ConsumeIntegralInRange<std::size_t>(0, 8));
   const std::vector<std::uint8_t> data = provider.ConsumeRemainingBytes<std::uint8_t>();
 
-  const std::string symbol = c_identifier(name);
+  const std::string symbol = symbol_name(name);
   check_identifier(name, symbol);
 
   const auto length = static_cast<std::int64_t>(data.size());

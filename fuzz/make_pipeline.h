@@ -10,6 +10,7 @@
 #include "fit.h"
 #include "pcx_reader.h"
 #include "pcx_header.h"
+#include "pcx_writer.h"
 #include "palette_search.h"
 
 inline void check_image(const rgb_image& image) {
@@ -32,7 +33,9 @@ inline void run_make_pipeline(const rgb_image& image, std::uint8_t how) {
   rgb_image picture;
   if (how & 0x80) {
     if (image.pixels.size() > MOST_MAPPED) return;
-    picture = fit_to_screen(image, wide ? 64 : 32, 20);
+    image_result fitted = fit_to_screen(image, wide ? 64 : 32, 20);
+    if (!fitted.error.empty()) return;  // only when memory runs out
+    picture = std::move(fitted.image);
   } else if (image.pixels.size() <= MOST_MAPPED && image.width <= width &&
              image.height <= SCREEN_HEIGHT) {
     picture = image;
@@ -61,7 +64,8 @@ inline void run_make_pipeline(const rgb_image& image, std::uint8_t how) {
   // Writing and reading back a whole screen costs more than the rest; it is
   // done for one input in two.
   if (!(how & 0x20)) return;
-  const std::vector<std::uint8_t> file = cga_pcx(screen, fit.choice);
+  const std::vector<std::uint8_t> file =
+      write_cga_pcx(screen, fit.choice.bits_per_pixel(), fit.choice.colour_map());
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::copy(file.begin(), file.begin() + PCX_HEADER_SIZE, raw);
   if (!header_accepted(read_pcx_header(raw))) std::abort();

@@ -10,6 +10,7 @@
 
 #include "picture_check.h"
 #include "cga/picture_check_cases.h"
+#include "images.h"
 #include "run_tool.h"
 #include "test_support.h"
 
@@ -33,6 +34,28 @@ class check_tool_test : public temp_dir_test {
     write_file(dir / "cut.pcx", picture(bytes(data.begin(), data.begin() + 40)));
   }
 };
+
+// The line a build reads, one a picture in the order given, with the same
+// exit status as the text; its words stay when a message is reworded.
+TEST_F(check_tool_test, the_cmake_format_gives_one_line_of_words_a_picture) {
+  const cga_choice c = cga_choice::four_colours(1, true, 0);
+  write_file(dir / "card.pcx", cga_pcx(std::vector<std::uint8_t>(320 * 200, 1), c));
+  write_file(dir / "wide.pcx",
+             cga_pcx(std::vector<std::uint8_t>(640 * 200, 1), cga_choice::two_colours(14)));
+  const run_result r = run(CGAPCX_BINARY, dir,
+                           {"check", "--format=cmake", "card.pcx", "gimp.pcx", "good.pcx",
+                            "wide.pcx", "cut.pcx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "accepted=1 sound=1 width=320 mode=4 colour_select=0x30 bits_per_pixel=2 "
+            "colours=0,11,13,15 description=palette 1 high, background 0\n"
+            "accepted=0\n"
+            "accepted=1 sound=1 width=320 mode=none\n"
+            "accepted=1 sound=1 width=640 mode=6 colour_select=0x0E bits_per_pixel=1 "
+            "colours=0,14 description=foreground 14\n"
+            "accepted=1 sound=0 width=320 mode=none\n");
+  EXPECT_EQ(r.err, "");
+}
 
 TEST_F(check_tool_test, prints_one_line_per_finding_and_exits_0_only_when_all_are_sound) {
   const run_result good = check(dir, {"good.pcx"});

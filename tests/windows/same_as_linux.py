@@ -340,12 +340,14 @@ def main():
                 # files are what must be the same, byte for byte.
                 out, err = out.replace(b"\r\n", b"\n"), err.replace(b"\r\n", b"\n")
                 if side == "windows" and tool == "cgapcx":
-                    # cgapcx names a file as it was given, so the Windows
-                    # way of writing a name stands for the Linux way there.
+                    # cgapcx names a file as it was given, its backslashes
+                    # escaped, so the Windows way of writing a name stands
+                    # for the Linux way there.
                     for windows_arg, linux_arg in sorted(zip(args, given["linux"]),
                                                          key=lambda a: -len(a[0])):
-                        out = out.replace(windows_arg.encode(), linux_arg.encode())
-                        err = err.replace(windows_arg.encode(), linux_arg.encode())
+                        shown = windows_arg.replace("\\", "\\\\").encode()
+                        out = out.replace(shown, linux_arg.encode())
+                        err = err.replace(shown, linux_arg.encode())
                 results[side] = (status, out, err, snapshot(root))
             if results["linux"] != results["windows"]:
                 failures.append(f"{name}: Linux {results['linux'][:3]}, "
