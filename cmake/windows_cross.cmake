@@ -21,6 +21,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${PCXARRAY_WINE_PREFIX} WINEDEBUG=-all
       ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # The tests run so share one persistent wine server (tests/windows).
+  set(PCXARRAY_WINE_TEST_PROPERTIES FIXTURES_REQUIRED pcxarray_wine_server)
 elseif(PCXARRAY_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "The tests of the Windows build run under wine (Debian: wine, "
                       "wine64), which was not found; configure with "

@@ -9,12 +9,16 @@ Then the rules that only Windows has: '\\' and a drive's ':' cut names as '/'
 does, and names differing only in case are one file.
 
 This script runs on the host; only the tool runs through wine, so that a
-crash of the tool shows as a crash and not as a pass.
+crash of the tool shows as a crash and not as a pass. wine runs in a prefix
+of the script's own, made in a fresh temporary directory, with one
+persistent server for all the runs (see wine_server.py), stopped at the end
+whatever the outcome.
 
 usage: same_as_linux.py WINDOWS_BUILD LINUX_BUILD WINE [ARGUMENT...]
 
-with the wine prefix in WINEPREFIX; the tools are at the top of each build
-directory. cgapcx is compared where the Windows build has it."""
+with the wine server program in WINESERVER, or on the path; the tools are
+at the top of each build directory. cgapcx is compared where the Windows
+build has it."""
 
 import os
 import shutil
@@ -28,6 +32,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compat"))
 import compat  # noqa: E402
+import wine_server  # noqa: E402
 
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -217,33 +222,54 @@ def snapshot(root):
     return found
 
 
-def run(command, root, args):
+def run(command, root, args, env=None):
     """Exit status, standard output and error of one run. They go to files
     beside root, not to pipes: the helper processes that wine starts would
     hold a pipe open, and each run would wait for them to end."""
     with open(root + ".out", "w+b") as out, open(root + ".err", "w+b") as err:
         status = subprocess.run(command + args, cwd=root, stdin=subprocess.DEVNULL,
-                                stdout=out, stderr=err, timeout=120).returncode
+                                stdout=out, stderr=err, env=env, timeout=120).returncode
         out.seek(0)
         err.seek(0)
         return status, out.read(), err.read()
 
 
-def wine_failed(status, out, err):
-    """Whether wine itself failed the run: a program started just as the wine
-    server stops after the last one now and then fails with "wine client
-    error:104" or ends with status 1 having printed nothing (seen now and
-    then on a loaded machine). Such a run is made once more; a fault of the
-    tool fails again."""
-    return b"wine client error" in err or (status == 1 and not out and not err)
+# A run that wine itself failed, as what it printed shows
+# (wine_server.WINE_FAILURE), is made again, so many times in all at most.
+# Anything else the tool does stands, a silent exit status 1 included.
+ATTEMPTS = 3
 
 
-def interrupted_run(emulator, windows_tool, root):
+def note_wine_failure(err):
+    line = next((l for l in err.splitlines() if wine_server.wine_failed(l)), err[:200])
+    print(f"note: wine failed a run ({line.decode(errors='replace')}); it is made again",
+          flush=True)
+
+
+def run_in_fresh_root(command, root, files, args, runs, env=None, retry=False):
+    """Lays files out in a fresh directory root and runs the tool there runs
+    times; returns the last run's status, output and error. With retry, a
+    run that wine itself failed starts over in a fresh root."""
+    for _ in range(ATTEMPTS if retry else 1):
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        lay_out(root, files)
+        for _ in range(runs):
+            result = run(command, root, args, env)
+            if retry and wine_server.wine_failed(result[2]):
+                note_wine_failure(result[2])
+                break
+        else:
+            return result
+    return result
+
+
+def interrupted_run(emulator, windows_tool, root, env):
     """Starts a run on a sparse picture of over 4 GiB in a subdirectory, which
     takes a minute to list, checks that its temporary file is beside the
     output and the declarations at its head (a size cut to 32 bits shows
     there), interrupts it with Ctrl+C (wine turns SIGINT into that) and
-    returns what is wrong, if anything."""
+    returns what is wrong, if anything, and what the run printed."""
     length = (1 << 32) + 1000
     sub = os.path.join(root, "sub")
     os.makedirs(sub)
@@ -254,7 +280,7 @@ def interrupted_run(emulator, windows_tool, root):
     head = f"int BIG_SIZE = {n} ;\r\n\r\nunsigned char far BIG[{n}]={{\r\n".encode()
     with open(root + ".out", "wb") as out:
         tool = subprocess.Popen(emulator + [windows_tool, "sub\\BIG.PCX"], cwd=root,
-                                stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=out, env=env)
     seen = b""
     misplaced = []
     try:
@@ -274,20 +300,20 @@ def interrupted_run(emulator, windows_tool, root):
         if tool.poll() is None:
             tool.kill()
             tool.wait()
+    with open(root + ".out", "rb") as f:
+        said = f.read()
     problems = []
     if misplaced:
         problems.append("the temporary file was made in the current directory")
     if seen != head:
-        with open(root + ".out", "rb") as f:
-            said = f.read()[-500:]
         problems.append(f"the temporary file began {seen!r}, not {head!r}; the run ended "
-                        f"with status {status}, after printing {said!r}")
+                        f"with status {status}, after printing {said[-500:]!r}")
     if status == 0:
         problems.append("the interrupted run exited 0")
     left = sorted(os.listdir(root)) + sorted(os.listdir(sub))
     if left != ["sub", "BIG.PCX"]:
         problems.append(f"left {left}")
-    return problems
+    return problems, said
 
 
 def windows_path(path):
@@ -314,7 +340,21 @@ def main():
 
     failures = []
     work = tempfile.mkdtemp(prefix="pcxarray-windows-")
+    prefix = os.path.join(work, "wine")
+    os.makedirs(prefix)
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    # CTest ends a test that runs too long with SIGTERM first: the server is
+    # stopped then too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: terminated"))
+    server_log = open(os.path.join(work, "wineserver.log"), "w+b")
     try:
+        wine_server.start(env, server_log)
+        # wine would make the prefix on the first run; made here, its
+        # output stays out of the comparison. No Mono or Gecko is asked for.
+        status, _, err = run(emulator + ["wineboot", "-i"], prefix, [],
+                             dict(env, WINEDLLOVERRIDES="mscoree,mshtml="))
+        if status != 0:
+            sys.exit(f"FAIL: wineboot -i exited with status {status}: {err[-500:]!r}")
         for number, case in enumerate(CASES):
             name, files, linux_args = case[:3]
             windows_args = case[3] if len(case) > 3 and case[3] is not None else linux_args
@@ -329,13 +369,9 @@ def main():
                     ("linux", [linux_tool], linux_args, lambda p: p),
                     ("windows", emulator + [windows_tool_of_case], windows_args, windows_path)):
                 root = os.path.join(work, f"{number}-{side}")
-                os.makedirs(root)
-                lay_out(root, files)
                 args = given[side] = [a.replace("{dir}", fix(root)) for a in args]
-                for _ in range(runs):
-                    status, out, err = run(command, root, args)
-                    if side == "windows" and wine_failed(status, out, err):
-                        status, out, err = run(command, root, args)
+                status, out, err = run_in_fresh_root(command, root, files, args, runs,
+                                                     env, retry=side == "windows")
                 # Windows writes its console text with CR LF line ends; the
                 # files are what must be the same, byte for byte.
                 out, err = out.replace(b"\r\n", b"\n"), err.replace(b"\r\n", b"\n")
@@ -358,28 +394,33 @@ def main():
                 failures.append(f"{name}: exit status {results['linux'][0]}")
         for number, (name, files, args, status, err, left) in enumerate(WINDOWS_ONLY):
             root = os.path.join(work, f"windows-only-{number}")
-            os.makedirs(root)
-            lay_out(root, files)
             tool = "cgapcx" if args[:1] in (["check"], ["make"], ["show"]) else "pcxarray"
             if tool not in tools:
                 continue
-            got = run(emulator + [tools[tool][1]], root, args)
+            got = run_in_fresh_root(emulator + [tools[tool][1]], root, files, args, 1, env,
+                                    retry=True)
             got = (got[0], got[2].replace(b"\r\n", b"\n"), snapshot(root))
             if got != (status, err, left):
                 failures.append(f"{name}: {got[:2]}, files {sorted(got[2])}")
-        # A run that ends by itself before it has written anything is tried
-        # once more, for the same reason as in wine_failed. A fault of the
-        # tool fails both.
-        problems = []
-        for attempt in range(2):
+        # Made again only when wine itself failed it, as the runs above.
+        for attempt in range(ATTEMPTS):
             root = os.path.join(work, f"interrupted-{attempt}")
             os.makedirs(root)
-            problems = interrupted_run(emulator, windows_tool, root)
-            if not any(p.startswith("the temporary file began b''") for p in problems):
+            problems, said = interrupted_run(emulator, windows_tool, root, env)
+            if not (problems and wine_server.wine_failed(said)):
                 break
+            note_wine_failure(said)
         failures += ["an interrupted run: " + p for p in problems]
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        try:
+            wine_server.stop(env)
+        finally:
+            server_log.seek(0)
+            said = server_log.read()
+            server_log.close()
+            shutil.rmtree(work, ignore_errors=True)
+            if said:
+                print("the wine server said:", said.decode(errors="replace"))
 
     for f in failures:
         print("FAIL:", f)
