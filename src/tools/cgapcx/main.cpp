@@ -96,6 +96,28 @@ CLI::App* add_check(CLI::App& app, check_options& o) {
   return c;
 }
 
+// --palette, --background and --foreground, the last excluding the others,
+// with "auto" among their words or not.
+struct colour_help {
+  const char* palette;
+  const char* background;
+  const char* foreground;
+};
+
+void add_colours(CLI::App* c, picks& p, bool with_auto, const colour_help& help) {
+  CLI::Option* palette = c->add_option("--palette", p.palette, help.palette)
+                             ->transform(one_of(palette_words(with_auto)))
+                             ->type_name("TEXT");
+  CLI::Option* background = c->add_option("--background", p.background, help.background)
+                                ->transform(one_of(colour_words(with_auto)))
+                                ->type_name("TEXT");
+  c->add_option("--foreground", p.foreground, help.foreground)
+      ->transform(one_of(colour_words(with_auto)))
+      ->type_name("TEXT")
+      ->excludes(palette)
+      ->excludes(background);
+}
+
 CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   CLI::App* c = app.add_subcommand(
       "make", "Make a CGA picture that pcxarray accepts from a PNG or any PCX");
@@ -103,18 +125,10 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   c->add_option("OUTPUT", o.output, "PCX picture to write")->required();
   c->add_option("--mode", o.mode, "Screen: 320 (four colours) or 640 (two)")
       ->transform(one_of(MODES))->type_name("TEXT");
-  CLI::Option* palette =
-      c->add_option("--palette", p.palette,
-                    "CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto")
-          ->transform(one_of(palette_words(true)))->type_name("TEXT");
-  CLI::Option* background = c->add_option("--background", p.background,
-                                          "Background colour: 0..15 or auto")
-                                ->transform(one_of(colour_words(true)))->type_name("TEXT");
-  c->add_option("--foreground", p.foreground,
-                "Foreground colour on black for 640 x 200: 0..15 or auto")
-      ->transform(one_of(colour_words(true)))->type_name("TEXT")
-      ->excludes(palette)
-      ->excludes(background);
+  add_colours(c, p, true,
+              {"CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto",
+               "Background colour: 0..15 or auto",
+               "Foreground colour on black for 640 x 200: 0..15 or auto"});
   c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
       ->transform(one_of(DITHERS))->type_name("TEXT");
   c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
@@ -129,15 +143,9 @@ CLI::App* add_show(CLI::App& app, show_options& o, picks& p) {
   c->add_option("OUTPUT", o.output, "PNG to write")->required();
   c->add_option("--scale", o.scale, "Whole-number zoom")->check(CLI::Range(1, 16));
   c->add_flag("--aspect", o.aspect, "Stretch to the 4:3 display");
-  CLI::Option* palette =
-      c->add_option("--palette", p.palette, "Palette, for a colour map that does not say")
-          ->transform(one_of(palette_words(false)))->type_name("TEXT");
-  CLI::Option* background = c->add_option("--background", p.background, "Background colour: 0..15")
-                                ->transform(one_of(colour_words(false)))->type_name("TEXT");
-  c->add_option("--foreground", p.foreground, "Foreground colour for 640 x 200")
-      ->transform(one_of(colour_words(false)))->type_name("TEXT")
-      ->excludes(palette)
-      ->excludes(background);
+  add_colours(c, p, false,
+              {"Palette, for a colour map that does not say", "Background colour: 0..15",
+               "Foreground colour for 640 x 200"});
   return c;
 }
 
@@ -185,7 +193,7 @@ int main(int argc, char** argv) {
   picks make_picks, show_picks;
   CLI::App* check_command = add_check(app, check);
   CLI::App* make_command = add_make(app, make, make_picks);
-  CLI::App* show_command = add_show(app, show, show_picks);
+  add_show(app, show, show_picks);  // the command when neither of the others is
 
   try {
     app.parse(argc, argv);
