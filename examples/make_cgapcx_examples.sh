@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the pictures of README.md's "Making a picture pcxarray accepts": a
+# Makes the pictures of docs/tools.md's "cgapcx show" section: a
 # photo (the astronaut of Debian's python3-skimage) and a piece of pixel art
 # in the CGA colours (drawn here with ImageMagick 6), each converted by
 # cgapcx make and shown as a CGA screen shows it with cgapcx show --aspect.

@@ -1,6 +1,7 @@
 # cpack -G DEB makes a package of exactly the files that cmake --install
-# puts under /usr, and dpkg installs it (into a root of its own here, so the
-# machine is left alone) with a working tool.
+# puts under /usr (the DOS routines and the copyright file among them), and
+# dpkg installs it (into a root of its own here, so the machine is left
+# alone) with a working tool.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(debian)
 if(NOT DPKG_DEB OR NOT DPKG)
@@ -41,6 +42,10 @@ test_run(ignored "${DPKG}" --root=${root} --force-depends --force-not-root
          --log=${WORK}/dpkg.log -i "${package}")
 test_run(listed "${DPKG}" --root=${root} -L pcxarray)
 test_expect_contains("${listed}" "/usr/bin/pcxarray\n" "dpkg -L pcxarray")
+foreach(file share/doc/pcxarray/copyright share/pcxarray/dos/cga.h share/pcxarray/dos/cga_unpack.c
+             share/pcxarray/dos/cga_bios.c share/pcxarray/dos/bcc-toolchain.cmake)
+  test_expect_contains("${listed}" "/usr/${file}\n" "dpkg -L pcxarray")
+endforeach()
 
 test_run(ignored "${WRITE_TEST_PICTURE}" LOGO.PCX accepted 10 193 255)
 test_run(ignored "${root}/usr/bin/pcxarray" LOGO.PCX)

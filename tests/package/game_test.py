@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The worked example in examples/game/, built as its CMakeLists.txt says:
-its art is what draw_art.py draws, and README.md quotes its call rightly;
-against the installed package and with the bcc toolchain it builds
-GAME.COM, whose title screen, run in DOSBox and taken as a screenshot (with
+its art is what draw_art.py draws, and docs/dos-routines.md quotes its call
+rightly; copied out of the sources, against the installed package alone
+(its pictures, its DOS routines through pcxarray::cga and its bcc toolchain
+file) it builds GAME.COM, whose title screen, run in DOSBox and taken as a screenshot (with
 the helpers of tests/dos/screenshot.py), equals pixel for pixel `cgapcx
 show` of the picture the build made, which equals the PNG in the source
 tree; and so does its next screen, with the sheet's sprites drawn over it.
@@ -118,22 +119,29 @@ def test(work):
                                  shallow=False),
                      f"examples/game/art/{name} is not what examples/game/draw_art.py draws")
 
-    # README.md quotes the call that converts the art.
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
+    # docs/dos-routines.md quotes the call that converts the art.
+    page = os.path.join("docs", "dos-routines.md")
+    with open(os.path.join(source, page), encoding="utf-8") as f:
+        doc = f.read()
     with open(os.path.join(game, "CMakeLists.txt"), encoding="utf-8") as f:
         listed = f.read()
-    quoted = readme[readme.index("pcxarray_add_pictures(game HEADER art.h"):]
+    compat.check("pcxarray_add_pictures(game HEADER art.h" in doc,
+                 f"{page} does not quote the call of examples/game/CMakeLists.txt")
+    quoted = doc[doc.index("pcxarray_add_pictures(game HEADER art.h"):]
     quoted = quoted[:quoted.index(")\n") + 2]
     compat.check(quoted in listed,
-                 f"README.md quotes\n{quoted}which examples/game/CMakeLists.txt lacks")
+                 f"{page} quotes\n{quoted}which examples/game/CMakeLists.txt lacks")
 
     tools = compat.need_tools("bcc", "as86", "ld86", "dosbox", "Xvfb", "xdotool")
     prefix = os.path.join(work, "prefix")
     run([cmake, "--install", build_dir, "--prefix", prefix], "cmake --install")
+    # The game's own files only, away from the sources: the DOS routines
+    # and the toolchain file must come from the package.
+    game_copy = os.path.join(work, "game")
+    shutil.copytree(game, game_copy)
+    toolchain = os.path.join(prefix, "share", "pcxarray", "dos", "bcc-toolchain.cmake")
     build = os.path.join(work, "build-game")
-    run([cmake, "-S", game, "-B", build,
-         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(game, "bcc-toolchain.cmake"),
+    run([cmake, "-S", game_copy, "-B", build, "-DCMAKE_TOOLCHAIN_FILE=" + toolchain,
          "-DCMAKE_PREFIX_PATH=" + prefix, "-DGAME_READY_FILE=DRAWN.TXT"], "configuring the game")
     run([cmake, "--build", build], "building the game")
     program = os.path.join(build, "GAME.COM")
@@ -148,7 +156,7 @@ def test(work):
         expected_png = os.path.join(work, name + "_shown.png")
         run([os.path.join(prefix, "bin", "cgapcx"), "show", made, expected_png], "cgapcx show")
         shown[name] = cga_pictures.read_png(expected_png)
-        art = cga_pictures.read_png(os.path.join(game, "art", name + ".png"))
+        art = cga_pictures.read_png(os.path.join(game_copy, "art", name + ".png"))
         compat.check(shown[name] == art,
                      f"cgapcx show of the made {name}.pcx differs from art/{name}.png")
 

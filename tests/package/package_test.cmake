@@ -15,12 +15,46 @@ endif()
 if(MODE STREQUAL "installed")
   set(prefix "${WORK}/prefix")
   test_run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-  foreach(file bin/pcxarray share/man/man1/pcxarray.1 lib/cmake/pcxarray/pcxarrayConfig.cmake
-               lib/cmake/pcxarray/pcxarrayConfigVersion.cmake)
-    if(NOT EXISTS "${prefix}/${file}")
-      test_fail("cmake --install did not install ${file}")
+  # Every file installed, and nothing else: the tools and their man pages,
+  # the CMake package, the DOS routines with bcc's toolchain file, and the
+  # licence in Debian's copyright format.
+  set(expected bin/pcxarray share/man/man1/pcxarray.1
+               lib/cmake/pcxarray/pcxarrayConfig.cmake
+               lib/cmake/pcxarray/pcxarrayConfigVersion.cmake
+               lib/cmake/pcxarray/pcxarrayTargets.cmake
+               lib/cmake/pcxarray/pcxarrayTargets-CONFIG.cmake
+               lib/cmake/pcxarray/pcxarray_add_pictures.cmake
+               lib/cmake/pcxarray/pcxarray_convert.cmake
+               lib/cmake/pcxarray/pcxarray_header.cmake
+               share/pcxarray/dos/bcc-toolchain.cmake
+               share/doc/pcxarray/copyright)
+  if(CGAPCX)
+    list(APPEND expected bin/cgapcx share/man/man1/cgapcx.1)
+  endif()
+  file(GLOB dos_files RELATIVE "${SOURCE_DIR}/dos" "${SOURCE_DIR}/dos/*.c" "${SOURCE_DIR}/dos/*.h")
+  foreach(file IN LISTS dos_files)
+    list(APPEND expected share/pcxarray/dos/${file})
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/dos/${file}"
+                            "${prefix}/share/pcxarray/dos/${file}" RESULT_VARIABLE differs)
+    if(differs)
+      test_fail("share/pcxarray/dos/${file} differs from dos/${file}")
     endif()
   endforeach()
+  list(SORT expected)
+  file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
+  # The targets of the build's configuration, pcxarrayTargets-release.cmake
+  # in a Release build.
+  list(TRANSFORM installed REPLACE "/pcxarrayTargets-[a-z]+\\.cmake$" "/pcxarrayTargets-CONFIG.cmake")
+  list(SORT installed)
+  test_expect_equal("${installed}" "${expected}" "the files cmake --install installed")
+  file(READ "${prefix}/share/doc/pcxarray/copyright" copyright)
+  test_expect_contains("${copyright}"
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "share/doc/pcxarray/copyright")
+  test_expect_contains("${copyright}" "Files: *\nCopyright: 2026 the pcxarray developers\nLicense: Expat\n"
+                       "share/doc/pcxarray/copyright")
+  test_expect_contains("${copyright}" "\n Permission is hereby granted, free of charge,"
+                       "share/doc/pcxarray/copyright")
   list(APPEND configure "-DCMAKE_PREFIX_PATH=${prefix}")
 else()
   list(APPEND configure "-DPCXARRAY_SOURCE_DIR=${SOURCE_DIR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
@@ -38,7 +72,8 @@ list(SORT source_files)
 
 set(build "${CMAKE_COMMAND}" --build "${WORK}/build")
 set(show "${WORK}/build/show_pictures")
-test_run(ignored ${configure})
+test_run(out ${configure})
+test_expect_contains("${out}" "pcxarray::cga: cga_bios.c;cga_unpack.c in " "configuring the consumer")
 test_run(out ${build})
 test_expect_contains("${out}" "Converting art/LOGO.PCX" "first build")
 test_run(out "${show}")

@@ -1,5 +1,5 @@
 # The sample picture is what its generator makes, pcxarray accepts it, and
-# the excerpt in README.md is the start of what pcxarray writes for it.
+# the excerpt in docs/tools.md is the start of what pcxarray writes for it.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(sample)
 
@@ -20,15 +20,15 @@ test_expect_file_starts("${WORK}/testcard.c" "int testcard_SIZE = ${data_size} ;
                         "declarations for the sample")
 file(READ "${WORK}/testcard.c" source)
 
-# README.md shows the declarations and the first two lines of values; the
-# CRs are gone already, as file(READ) drops them.
+# docs/tools.md shows the declarations and the first two lines of values;
+# the CRs are gone already, as file(READ) drops them.
 string(REGEX MATCH "^[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n" excerpt "${source}")
-file(READ "${SOURCE_DIR}/README.md" readme)
+file(READ "${SOURCE_DIR}/docs/tools.md" readme)
 # The listing's lines end in a space, which editors like to trim.
 string(REGEX REPLACE " +\n" "\n" excerpt "${excerpt}")
 string(REGEX REPLACE " +\n" "\n" readme "${readme}")
 string(FIND "${readme}" "${excerpt}" at)
 if(at EQUAL -1)
-  test_fail("README.md does not show the start of the sample's C source:\n${excerpt}")
+  test_fail("docs/tools.md does not show the start of the sample's C source:\n${excerpt}")
 endif()
 test_end()
