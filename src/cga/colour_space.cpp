@@ -10,12 +10,14 @@ namespace {
 // another (glibc's and mingw-w64's do), and error diffusion carries such a bit
 // on into other pixels, so the Windows build would make other pictures than
 // the Linux build. Nothing here calls them: sRGB goes through tables, worked
-// out once with glibc's powf as
+// out once in float arithmetic with glibc's powf as
 //   LINEAR[i] = i / 255 <= 0.04045 ? (i / 255) / 12.92
 //                                  : powf((i / 255 + 0.055) / 1.055, 2.4)
 //   BYTE_FROM[k] = the least v in 0..1 that lround(encode(v) * 255) takes to k,
 //       encode(v) = v <= 0.0031308 ? v * 12.92 : 1.055 * powf(v, 1 / 2.4) - 0.055
-// (checked against every float in 0..1), and cube roots through cube_root,
+// (checked against every float in 0..1; float arithmetic leaves them a few
+// floats from the exact values, which tests/cga/colour_space_test.cpp bounds
+// and where it makes them again), and cube roots through cube_root,
 // which gives the correctly rounded root of every float (checked against
 // cbrtl for all of them).
 constexpr float LINEAR[256] = {
@@ -125,6 +127,8 @@ constexpr float BYTE_FROM[256] = {
     0x1.e73c9ap-1f, 0x1.ebaf94p-1f, 0x1.f028a4p-1f, 0x1.f4a7b6p-1f, 0x1.f92ce2p-1f,
     0x1.fdb81cp-1f};
 
+}  // namespace
+
 // The real cube root of x, rounded to float, in arithmetic that IEEE 754
 // fixes (frexp and ldexp are exact; +, -, * and / in double are rounded the
 // same everywhere): the exponent is made a multiple of 3, and the root of
@@ -148,8 +152,6 @@ float cube_root(float x) {
   const auto root = static_cast<float>(std::ldexp(y, exponent / 3));
   return x > 0.0f ? root : -root;
 }
-
-}  // namespace
 
 float srgb_to_linear(std::uint8_t value) { return LINEAR[value]; }
 

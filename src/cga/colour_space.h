@@ -27,6 +27,10 @@ rgb to_srgb(linear_rgb colour);
 oklab to_oklab(linear_rgb colour);
 inline oklab to_oklab(rgb colour) { return to_oklab(to_linear(colour)); }
 
+// The real cube root of x rounded to the nearest float, the same on every
+// system, unlike the C libraries' cbrtf.
+float cube_root(float x);
+
 // The Euclidean distance in Oklab; about 0.02 is the smallest difference
 // most people see, black to white is 1.
 float distance(const oklab& x, const oklab& y);
