@@ -55,13 +55,15 @@ packed_sprite pack_sprite(unsigned width, unsigned height, unsigned bits_per_pix
     return out;
   }
   const unsigned shifts = 8 / bits_per_pixel;
-  // In 64 bits nothing here overflows for any unsigned sizes.
+  // Multiplied a factor at a time, each product checked, so that nothing
+  // overflows 64 bits for any sizes.
   const std::uint64_t row = (std::uint64_t{width} * bits_per_pixel + 7) / 8 + 1;
-  const std::uint64_t total = 2 * std::uint64_t{shifts} * row * height * frames.size();
+  std::uint64_t total = 2 * std::uint64_t{shifts} * row;
+  for (const std::uint64_t factor : {std::uint64_t{height}, std::uint64_t{frames.size()}})
+    if (total <= SPRITE_MAX_DATA_BYTES) total *= factor;
   if (total > SPRITE_MAX_DATA_BYTES) {
-    out.error = "the sprite's data would take " + std::to_string(total) +
-                " bytes, more than the " + std::to_string(SPRITE_MAX_DATA_BYTES) +
-                " of a segment";
+    out.error = "the sprite's data would take more than the " +
+                std::to_string(SPRITE_MAX_DATA_BYTES) + " bytes of a segment";
     return out;
   }
   const std::size_t pixels = std::size_t{width} * height;
@@ -116,15 +118,16 @@ packed_tiles pack_tiles(unsigned tile_width, unsigned tile_height, unsigned bits
     return out;
   }
   if (tiles.size() % columns != 0) {
-    out.error = std::to_string(tiles.size()) + " tiles do not make rows of " +
-                std::to_string(columns);
+    out.error =
+        std::to_string(tiles.size()) + " tiles do not make rows of " + std::to_string(columns);
     return out;
   }
   const std::uint64_t rows = tiles.size() / columns;
-  if (tiles.size() > TILE_MAX_MAP_ENTRIES || std::uint64_t{columns} * tile_width > TILE_MAX_MAP_PIXELS ||
+  if (tiles.size() > TILE_MAX_MAP_ENTRIES ||
+      std::uint64_t{columns} * tile_width > TILE_MAX_MAP_PIXELS ||
       rows * tile_height > TILE_MAX_MAP_PIXELS) {
-    out.error = "the map is larger than " + std::to_string(TILE_MAX_MAP_ENTRIES) +
-                " entries or " + std::to_string(TILE_MAX_MAP_PIXELS) + " pixels either way";
+    out.error = "the map is larger than " + std::to_string(TILE_MAX_MAP_ENTRIES) + " entries or " +
+                std::to_string(TILE_MAX_MAP_PIXELS) + " pixels either way";
     return out;
   }
   const std::size_t row_bytes = std::size_t{tile_width} * bits_per_pixel / 8;
@@ -134,7 +137,8 @@ packed_tiles pack_tiles(unsigned tile_width, unsigned tile_height, unsigned bits
   out.map.reserve(tiles.size());
   for (std::size_t t = 0; t < tiles.size(); ++t) {
     const std::string what = "tile " + std::to_string(t);
-    if (tiles[t].size() != pixels) return refused(what + ": " + std::to_string(pixels) + " pixels wanted");
+    if (tiles[t].size() != pixels)
+      return refused(what + ": " + std::to_string(pixels) + " pixels wanted");
     std::string error = values_error(tiles[t], bits_per_pixel, what);
     if (!error.empty()) return refused(std::move(error));
     std::vector<std::uint8_t> bytes(row_bytes * tile_height, 0);
@@ -167,8 +171,8 @@ packed_tiles pack_tile_picture(unsigned width, unsigned height, unsigned bits_pe
                                const std::vector<std::uint8_t>& pixels, unsigned tile_width,
                                unsigned tile_height) {
   packed_tiles out;
-  if (tile_width == 0 || tile_height == 0 || width == 0 || height == 0 ||
-      width % tile_width != 0 || height % tile_height != 0) {
+  if (tile_width == 0 || tile_height == 0 || width == 0 || height == 0 || width % tile_width != 0 ||
+      height % tile_height != 0) {
     out.error = "tiles of " + std::to_string(tile_width) + " x " + std::to_string(tile_height) +
                 " do not divide a picture of " + std::to_string(width) + " x " +
                 std::to_string(height);
@@ -183,8 +187,7 @@ packed_tiles pack_tile_picture(unsigned width, unsigned height, unsigned bits_pe
   const unsigned rows = height / tile_height;
   // Refused before the tiles are cut, so a huge picture is not copied.
   if (std::uint64_t{columns} * rows > TILE_MAX_MAP_ENTRIES) {
-    out.error = "the map would have more than " + std::to_string(TILE_MAX_MAP_ENTRIES) +
-                " entries";
+    out.error = "the map would have more than " + std::to_string(TILE_MAX_MAP_ENTRIES) + " entries";
     return out;
   }
   std::vector<std::vector<std::uint8_t>> tiles(std::size_t{columns} * rows);
