@@ -8,6 +8,11 @@
  * checked first, in unsigned long, so that on a 16-bit machine no offset
  * computed later can wrap.
  *
+ * bcc -ansi turns prototypes into old-style declarations, so an argument
+ * is not converted to its parameter's type: every argument here is passed
+ * as its parameter's type or one the same width (the host tests build with
+ * gcc's -Wtraditional-conversion, which points out the others).
+ *
  * Copyright (c) 2026 the pcxarray developers. MIT licence: see LICENSE.
  */
 #include "cga_sprite.h"
@@ -333,10 +338,10 @@ static int make_view(const cga_tilemap *m, const cga_window *window, int seen, l
 
     /* The window and the map, each clipped to the picture, overlap here. */
     n = clip_span(window->x, window->width, v->per_byte * CGA_LINE_BYTES, &skip, &at);
-    x0 = larger(at, ox);
+    x0 = larger((long)at, ox);
     x1 = smaller((long)at + n, ox + (long)m->columns * (long)m->tile_width);
     n = clip_span(window->y, window->height, CGA_LINES, &skip, &at);
-    y0 = larger(at, oy);
+    y0 = larger((long)at, oy);
     y1 = smaller((long)at + n, oy + (long)m->rows * (long)m->tile_height);
     if (!seen || x0 >= x1 || y0 >= y1)
         return CGA_OK;
@@ -431,7 +436,7 @@ static void map_line(const cga_tilemap *m, const struct cga_view *v, unsigned y,
         out[i] = (unsigned char)((from[i] << high) | (from[i + 1] >> low));
 }
 
-static unsigned char keep_masked(unsigned char old, unsigned char drawn, unsigned char mask)
+static unsigned char keep_masked(unsigned old, unsigned drawn, unsigned mask)
 {
     return (unsigned char)((old & ~mask) | (drawn & mask));
 }

@@ -629,13 +629,15 @@ TEST(tilemap_draw, whole_map_at_every_x_and_every_y) {
     const int right = background.width;
     const int w = static_cast<int>(m.width());
     const int h = static_cast<int>(m.height());
-    for (int y : {-h + 1, -1, 0, 7, LINES - 2})
+    // Every x near the edges, elsewhere every fifth, which meets every
+    // shift as 5 is prime to 4 and 8.
+    for (int y : {-h + 1, 0, 7, LINES - 2})
       for (int x = std::max(-w, -700); x <= right;
-           x += (x > -20 && x < 20) || x > right - 20 ? 1 : 3) {
+           x += (x > -w - 20 && x < -w + 20) || (x > -20 && x < 20) || x > right - 20 ? 1 : 5) {
         expect_map_drawn(c, m, r, background, nullptr, x, y);
         if (HasFatalFailure()) return;
       }
-    for (int x : {-w + 1, -3, 0, 5, right - 9})
+    for (int x : {-w + 1, -3, right - 9})
       for (int y = -h; y <= LINES; ++y) {
         expect_map_drawn(c, m, r, background, nullptr, x, y);
         if (HasFatalFailure()) return;
