@@ -289,6 +289,11 @@ struct cga_view {
     unsigned first_map_byte, last_map_byte;
     unsigned first_byte, bytes;
     unsigned char left_mask, right_mask; /* the pixels drawn of the edge bytes */
+    /* The map's corner lies shift pixels into a picture byte; then a
+     * picture byte takes the end of one map byte and the start of the
+     * next, and the map bytes a line takes may begin (lead) and end (tail)
+     * with one that holds no pixel drawn, masked off, and not read. */
+    unsigned shift, lead, tail;
 };
 
 static long larger(long a, long b)
@@ -323,7 +328,7 @@ static int map_corner(int window_at, int map_at, long *corner)
 static int make_view(const cga_tilemap *m, const cga_window *window, int seen, long ox,
                      long oy, struct cga_view *v)
 {
-    long x0, x1, y0, y1;
+    long x0, x1, y0, y1, corner_byte, first;
     unsigned row, column, last_row, last_column, left, right, skip, at, n;
 
     v->row_bytes = tile_row_bytes(m);
@@ -374,40 +379,42 @@ static int make_view(const cga_tilemap *m, const cga_window *window, int seen, l
         v->left_mask &= v->right_mask;
         v->right_mask = 0xFF;
     }
+    v->shift = (unsigned)((unsigned long)ox & (v->per_byte - 1));
+    corner_byte = (ox - (long)v->shift) / (long)v->per_byte;
+    first = (long)v->first_byte - corner_byte - (v->shift != 0 ? 1 : 0);
+    v->lead = first < (long)v->first_map_byte ? 1 : 0;
+    v->tail = v->bytes + (v->shift != 0 ? 1 : 0) - v->lead -
+              (v->last_map_byte - v->first_map_byte + 1);
     return CGA_OK;
 }
 
-/* Copies count bytes of map line y (a line of the map, not the picture)
- * from map byte first on into to, tile row by tile row; bytes outside the
- * ones that hold drawn pixels become 0, and are not read. */
-static void map_bytes(const cga_tilemap *m, const struct cga_view *v, unsigned y, long first,
-                      unsigned count, unsigned char *to)
+/* Copies the bytes of map line y (a line of the map, not the picture)
+ * that a picture line takes into to, tile row by tile row. */
+static void map_bytes(const cga_tilemap *m, const struct cga_view *v, unsigned y,
+                      unsigned char *to)
 {
     const unsigned CGA_FAR *entries = m->map + (y / m->tile_height) * m->columns;
     unsigned in_tile = (y % m->tile_height) * v->row_bytes;
     const unsigned char CGA_FAR *from;
-    unsigned at, k, run;
+    unsigned at = v->first_map_byte;
+    unsigned count = v->last_map_byte - v->first_map_byte + 1;
+    unsigned k, run;
 
+    if (v->lead != 0)
+        *to++ = 0;
     while (count != 0) {
-        if (first < (long)v->first_map_byte || first > (long)v->last_map_byte) {
-            *to++ = 0;
-            ++first;
-            --count;
-            continue;
-        }
-        at = (unsigned)first;
         k = at % v->row_bytes;
         from = m->tile_data + entries[at / v->row_bytes] * v->tile_bytes + in_tile + k;
         run = v->row_bytes - k;
         if (run > count)
             run = count;
-        if (run > v->last_map_byte - at + 1)
-            run = v->last_map_byte - at + 1;
-        first += run;
+        at += run;
         count -= run;
         while (run-- != 0)
             *to++ = *from++;
     }
+    if (v->tail != 0)
+        *to = 0;
 }
 
 /* The bytes v->first_byte on of picture line y as the map gives them,
@@ -416,21 +423,15 @@ static void map_line(const cga_tilemap *m, const struct cga_view *v, unsigned y,
                      unsigned char *out)
 {
     unsigned char from[CGA_LINE_BYTES + 1];
-    /* The map's corner is shift pixels into picture byte corner_byte. */
-    unsigned shift = (unsigned)((unsigned long)v->origin_x & (v->per_byte - 1));
-    long corner_byte = (v->origin_x - (long)shift) / (long)v->per_byte;
-    long first = (long)v->first_byte - corner_byte;
     unsigned map_y = (unsigned)((long)y - v->origin_y);
     unsigned low, high, i;
 
-    if (shift == 0) {
-        map_bytes(m, v, map_y, first, v->bytes, out);
+    if (v->shift == 0) {
+        map_bytes(m, v, map_y, out);
         return;
     }
-    /* A picture byte takes the end of one map byte and the start of the
-     * next. */
-    map_bytes(m, v, map_y, first - 1, v->bytes + 1, from);
-    low = shift * v->bits;
+    map_bytes(m, v, map_y, from);
+    low = v->shift * v->bits;
     high = 8 - low;
     for (i = 0; i < v->bytes; ++i)
         out[i] = (unsigned char)((from[i] << high) | (from[i + 1] >> low));
