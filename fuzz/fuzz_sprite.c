@@ -289,7 +289,8 @@ static void fuzz_sprite(struct input *in, unsigned kind)
 static int tilemap_sizes_valid(const cga_tilemap *m)
 {
     unsigned long long row, data;
-    if (m->tile_data == NULL || m->map == NULL || (m->bits_per_pixel != 1 && m->bits_per_pixel != 2))
+    if (m->tile_data == NULL || m->map == NULL ||
+        (m->bits_per_pixel != 1 && m->bits_per_pixel != 2))
         return 0;
     if (m->tile_width == 0 || m->tile_height == 0 || m->tiles == 0 || m->columns == 0 ||
         m->rows == 0)
@@ -397,7 +398,8 @@ static void fuzz_tilemap(struct input *in, unsigned kind)
     map_y = take_position(in);
 
     if (tilemap_sizes_valid(&m)) {
-        size_t tile_bytes = (size_t)m.tile_width * bits / 8 * m.tile_height * m.tiles;
+        size_t tile_bytes =
+            (size_t)m.tile_width * m.bits_per_pixel / 8 * m.tile_height * m.tiles;
         entries = (size_t)m.columns * m.rows;
         tiles = (unsigned char *)malloc(tile_bytes);
         map = (unsigned *)malloc(entries * sizeof *map);

@@ -109,6 +109,9 @@ SPRITE_SEEDS = {
     "tilemap_bad_entry": tilemap_seed(0x01, 1, 3, 3, 10, 10, 1, (0, 0, 0, 0), (5, 5), bad=0),
     "tilemap_width_damaged": tilemap_seed(1 << 2 | 1, 1, 3, 3, 4, 4, 1, (0, 0, 0, 0), (0, 0),
                                           extra=b"\x06"),
+    # Tiles 8 pixels wide made for 1 bit per pixel, and the record says 2.
+    "tilemap_depth_changed": tilemap_seed(8 << 2 | 3, 1, 4, 3, 6, 5, 0, (5, 5, 200, 100),
+                                          (3, 1), extra=b"\x02"),
 }
 
 
