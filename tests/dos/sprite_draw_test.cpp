@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cga/sprite_data.h"
+#include "sprite_data.h"
 
 extern "C" {
 #include "cga_sprite.h"

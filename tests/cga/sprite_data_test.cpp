@@ -1,7 +1,7 @@
 // The sprite and tile packer: the bytes of the layout dos/cga_sprite.h
 // describes, worked out by hand for small cases, its sizes, and what it
 // refuses.
-#include "cga/sprite_data.h"
+#include "sprite_data.h"
 
 #include <gtest/gtest.h>
 
