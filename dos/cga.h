@@ -115,4 +115,14 @@ unsigned cga_wait_key(void);
  * address; cga_bios.c has it for each compiler. */
 void cga_video_copy(unsigned offset, const unsigned char *line, unsigned count);
 
+/* The other way: copies count bytes of video memory at B800:offset into
+ * line, for the sprite routines (cga_sprite.h), which draw over what the
+ * screen shows. */
+void cga_video_read(unsigned offset, unsigned char *line, unsigned count);
+
+/* Waits until the next vertical retrace begins (bit 3 of the status port,
+ * 0x3DA): drawing then, while the beam goes back to the top, keeps a
+ * moving sprite from being shown half drawn. */
+void cga_wait_retrace(void);
+
 #endif

@@ -7,7 +7,8 @@ input as a picture too: it gets its own seeds and the pictures. fuzz_unpack
 takes the data after a header: whole pictures, with runs that stop at line
 ends and runs that go on across them, and a few that are short or too long.
 fuzz_pcx_reader and fuzz_png get small pictures in every layout the readers
-take.
+take. fuzz_sprite gets sprites and tile maps in both depths, drawn inside
+the picture, across its edges and far outside, and a few damaged records.
 
 usage: make_corpus.py [CORPUS_DIR]   (default: the corpus/ beside this file)"""
 
@@ -68,6 +69,49 @@ UNPACK_SEEDS = {
     "short": b"".join(rle_line(v) for v in (0x0F, 0xF0) * 60),
     "too_long": runs_across_lines(0xC7) + bytes([0xC2, 0, 7]),
     "zero_run": b"".join(rle_line(v) for v in (0x33,) * 100) + bytes([0xC0, 1]),
+}
+
+
+def position(value, how=0):
+    """A position as fuzz_sprite reads it: a selector below 200 takes the
+    value modulo 700, below 250 as it is, above that far out."""
+    return struct.pack("<BH", how, value & 0xFFFF)
+
+
+def sprite_seed(kind, width, height, frames, frame, x, y, extra=b""):
+    """A frame number one past the last is kept by an odd byte after it."""
+    keep = b"\x01" if frame == frames else b""
+    return (bytes([kind, width - 1, height - 1, frames - 1]) + extra + bytes([frame]) + keep
+            + x + y + bytes((i * 29 + 3) & 0xFF for i in range(300)))
+
+
+def tilemap_seed(kind, width_bytes, tile_height, tiles, columns, rows, whole, window, scroll,
+                 bad=255, extra=b""):
+    wx, wy, ww, wh = window
+    return (bytes([kind, width_bytes - 1, tile_height - 1, tiles - 1, columns - 1, rows - 1,
+                   bad]) + extra + bytes([whole]) + position(wx) + position(wy)
+            + struct.pack("<BH", 0, ww) + struct.pack("<BH", 0, wh)
+            + position(scroll[0]) + position(scroll[1])
+            + bytes((i * 7) % 251 for i in range(columns * rows))
+            + bytes((i * 53 + 17) & 0xFF for i in range(200)))
+
+
+# Kind: bit 0 a tile map, bit 1 one bit per pixel, bits 2 on a damage.
+SPRITE_SEEDS = {
+    "sprite2_inside": sprite_seed(0x00, 13, 7, 3, 1, position(101), position(50)),
+    "sprite2_left_top": sprite_seed(0x00, 16, 16, 2, 0, position(-5), position(-9)),
+    "sprite1_right_bottom": sprite_seed(0x02, 21, 5, 3, 2, position(630), position(197)),
+    "sprite_far_out": sprite_seed(0x00, 8, 8, 1, 0, position(0, 255), position(3, 254)),
+    "sprite_row_damaged": sprite_seed(5 << 2, 13, 7, 1, 0, position(3), position(3), b"\x02"),
+    "sprite_no_frame": sprite_seed(0x00, 4, 4, 2, 2, position(3), position(3)),
+    "tilemap2_window": tilemap_seed(0x01, 2, 4, 5, 20, 12, 0, (3, 5, 101, 60), (13, 7)),
+    "tilemap1_whole": tilemap_seed(0x03, 1, 8, 4, 45, 8, 1, (0, 0, 0, 0), (-3, 2)),
+    "tilemap_bad_entry": tilemap_seed(0x01, 1, 3, 3, 10, 10, 1, (0, 0, 0, 0), (5, 5), bad=0),
+    "tilemap_width_damaged": tilemap_seed(1 << 2 | 1, 1, 3, 3, 4, 4, 1, (0, 0, 0, 0), (0, 0),
+                                          extra=b"\x06"),
+    # Tiles 8 pixels wide made for 1 bit per pixel, and the record says 2.
+    "tilemap_depth_changed": tilemap_seed(8 << 2 | 3, 1, 4, 3, 6, 5, 0, (5, 5, 200, 100),
+                                          (3, 1), extra=b"\x02"),
 }
 
 
@@ -159,7 +203,7 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for target, seeds in (("fuzz_header", SEEDS), ("fuzz_writer", SEEDS),
                           ("fuzz_rle", {**SEEDS, **RLE_SEEDS}),
-                          ("fuzz_unpack", UNPACK_SEEDS),
+                          ("fuzz_unpack", UNPACK_SEEDS), ("fuzz_sprite", SPRITE_SEEDS),
                           ("fuzz_pcx_reader", PCX_READER_SEEDS), ("fuzz_png", PNG_SEEDS)):
         directory = os.path.join(root, target)
         os.makedirs(directory, exist_ok=True)

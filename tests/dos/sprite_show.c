@@ -1,0 +1,63 @@
+/* sprite_show: the sprite and tile map routines on the CGA screen, built
+ * with bcc by sprite_screen.py with the art.c it writes. It sets the mode,
+ * makes the drawings of STEPS in turn, each sprite step after a vertical
+ * retrace, writes DRAWN.TXT ("drawn", or the step that was refused) and
+ * waits for a key. */
+#include <stdio.h>
+
+#include "sprite_show.h"
+
+static unsigned char save_areas[SAVE_AREAS][SAVE_AREA_BYTES];
+
+static int run_step(const struct show_step *t)
+{
+    cga_window window;
+    const cga_sprite *s = &SPRITES[t->s];
+
+    switch (t->kind) {
+    case STEP_MAP:
+        return cga_tilemap_draw(&MAP, t->a, t->b);
+    case STEP_WINDOW:
+        window.x = t->a;
+        window.y = t->b;
+        window.width = (unsigned)t->c;
+        window.height = (unsigned)t->d;
+        return cga_tilemap_draw_window(&MAP, &window, t->e, t->f);
+    }
+    if (cga_sprite_save_size(s) > SAVE_AREA_BYTES)
+        return CGA_MALFORMED;
+    cga_wait_retrace();
+    switch (t->kind) {
+    case STEP_DRAW:
+        return cga_sprite_draw(s, (unsigned)t->c, t->a, t->b);
+    case STEP_SAVE:
+        return cga_sprite_save(s, t->a, t->b, save_areas[t->c]);
+    case STEP_RESTORE:
+        return cga_sprite_restore(s, t->a, t->b, save_areas[t->c]);
+    }
+    return CGA_MALFORMED;
+}
+
+int main(void)
+{
+    FILE *ready;
+    int n;
+    int failed = -1;
+
+    cga_set_mode(SHOW_MODE);
+    cga_set_colour_select((unsigned char)SHOW_COLOURS);
+    for (n = 0; n < STEP_COUNT && failed < 0; ++n)
+        if (run_step(&STEPS[n]) != CGA_OK)
+            failed = n;
+    ready = fopen("DRAWN.TXT", "w");
+    if (ready != NULL) {
+        if (failed < 0)
+            fputs("drawn\n", ready);
+        else
+            fprintf(ready, "step %d refused\n", failed);
+        fclose(ready);
+    }
+    cga_wait_key();
+    cga_set_mode(CGA_MODE_TEXT);
+    return 0;
+}
