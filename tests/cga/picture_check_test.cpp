@@ -5,11 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "picture_check.h"
+
+#include <map>
 #include "picture_check_cases.h"
 #include "cga_choice.h"
 #include "rle.h"
 
 namespace {
+
+// What each tested field must hold, in the words of check's lines.
+const std::map<std::string, std::string> MUST_BE = {
+    {"manufacturer", "10"},         {"encoding", "1"},         {"bits_per_pixel", "1 or 2"},
+    {"x_min", "0"},                 {"y_min", "0"},            {"x_max", "319 or 639"},
+    {"y_max", "199"},               {"h_res", "320 or 640"},   {"v_res", "200"},
+    {"planes", "1"},                {"bytes_per_line", "80"}};
 
 using lines = std::vector<std::string>;
 
@@ -32,14 +41,12 @@ TEST(check_picture, each_rule_broken_alone_is_named_with_its_value) {
     EXPECT_FALSE(r.sound) << field;
     EXPECT_EQ(r.failed_fields, lines{field});
     ASSERT_EQ(r.lines.size(), 2u) << field;
-    const header_rule* rule = nullptr;
-    for (const header_rule& each : HEADER_RULES)
-      if (field == each.field) rule = &each;
-    ASSERT_NE(rule, nullptr) << field;
-    EXPECT_EQ(r.lines[0].rfind(field + " is 77, must be " + rule->must_be, 0), 0u) << r.lines[0];
+    const auto must_be = MUST_BE.find(field);
+    ASSERT_NE(must_be, MUST_BE.end()) << field;
+    EXPECT_EQ(r.lines[0].rfind(field + " is 77, must be " + must_be->second, 0), 0u) << r.lines[0];
     EXPECT_NE(r.lines[1].find("cgapcx make"), std::string::npos) << r.lines[1];
   }
-  EXPECT_EQ(broken, std::size(HEADER_RULES));
+  EXPECT_EQ(broken, MUST_BE.size());
 }
 
 // The headers that the common tools write, with what check says of each.
@@ -122,7 +129,7 @@ TEST(check_picture, names_what_is_not_a_pcx_picture) {
   EXPECT_EQ(empty.lines.front(),
             "the file holds 0 bytes, less than a 128-byte PCX header; pcxarray reads the missing "
             "bytes as 255");
-  EXPECT_EQ(empty.failed_fields.size(), std::size(HEADER_RULES));
+  EXPECT_EQ(empty.failed_fields.size(), MUST_BE.size());
   EXPECT_EQ(empty.lines.back(),
             "cgapcx make cannot turn it into an accepted picture: it is too short to be a PCX "
             "picture");

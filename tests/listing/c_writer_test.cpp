@@ -152,4 +152,69 @@ TEST(c_identifier, mends_names_into_c_identifiers) {
 }
 
 
+// Every byte, inside a name and in front: the letters, digits and the
+// underscore stay, every other byte becomes '_', and a digit in front gets
+// an underscore before it.
+TEST(c_identifier, keeps_exactly_letters_digits_and_underscores) {
+  const std::string kept = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+  const std::string digits = "0123456789";
+  for (int c = 1; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    const bool keep = kept.find(byte) != std::string::npos;
+    const bool digit = digits.find(byte) != std::string::npos;
+    EXPECT_EQ(c_identifier(std::string("x") + byte + "y"),
+              std::string("x") + (keep ? byte : '_') + "y") << c;
+    EXPECT_EQ(c_identifier(std::string(1, byte)),
+              digit ? std::string("_") + byte : std::string(1, keep ? byte : '_'))
+        << c;
+  }
+  EXPECT_EQ(c_identifier(""), "_");
+}
+
+TEST(format_values, lists_no_more_than_what_is_left) {
+  const bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+  listing_state state{3};
+  char out[listing_text_bound(8)];
+  const std::size_t n = format_values(data.data(), data.size(), state, out);
+  EXPECT_EQ(std::string(out, n), "  1,   2,   3};");
+  EXPECT_EQ(state.values_left, 0);
+  EXPECT_EQ(state.column, 3);
+  // After the end, more values give no text and leave the state alone.
+  EXPECT_EQ(format_values(data.data(), data.size(), state, out), 0u);
+  EXPECT_EQ(format_values(data.data(), 0, state, out), 0u);
+  EXPECT_EQ(state.values_left, 0);
+  EXPECT_EQ(state.column, 3);
+  listing_state past{-5};
+  EXPECT_EQ(format_values(data.data(), data.size(), past, out), 0u);
+}
+
+// Nothing is written outside the text, before it or past its bound, also
+// when a block comes after the listing's end.
+TEST(format_values, writes_only_within_its_bound) {
+  const bytes data(40, 123);
+  for (const std::int64_t left : {0, 1, 3, 17, 40}) {
+    for (const int column : {0, 3, 16}) {
+      for (const std::size_t n : {0, 1, 3, 17, 40}) {
+        std::vector<char> buffer(64 + listing_text_bound(n) + 64, '#');
+        char* const out = buffer.data() + 64;
+        listing_state state{left, column};
+        const std::size_t length = format_values(data.data(), n, state, out);
+        EXPECT_LE(length + FORMAT_SLACK, listing_text_bound(n));
+        for (std::size_t i = 0; i < 64; ++i)
+          ASSERT_EQ(buffer[i], '#') << left << " " << column << " " << n << ": before";
+        for (std::size_t i = 64 + listing_text_bound(n); i < buffer.size(); ++i)
+          ASSERT_EQ(buffer[i], '#') << left << " " << column << " " << n << ": after";
+      }
+    }
+  }
+}
+
+TEST(format_values, no_values_give_no_text_mid_listing) {
+  listing_state state{20, 5};
+  char out[listing_text_bound(1)];
+  EXPECT_EQ(format_values(nullptr, 0, state, out), 0u);
+  EXPECT_EQ(state.values_left, 20);
+  EXPECT_EQ(state.column, 5);
+}
+
 }  // namespace

@@ -158,4 +158,38 @@ TEST(header_rules, one_rule_per_field_in_check_order) {
   }
 }
 
+// Each rule against every value its field can have.
+TEST(header_rules, hold_for_exactly_the_cga_values) {
+  const struct {
+    const char* field;
+    unsigned limit;  // the field's values are 0 .. limit - 1
+    std::vector<unsigned> accepted;
+  } fields[] = {{"manufacturer", 256, {10}},     {"encoding", 256, {1}},
+                {"bits_per_pixel", 256, {1, 2}}, {"x_min", 65536, {0}},
+                {"y_min", 65536, {0}},           {"x_max", 65536, {319, 639}},
+                {"y_max", 65536, {199}},         {"h_res", 65536, {320, 640}},
+                {"v_res", 65536, {200}},         {"planes", 256, {1}},
+                {"bytes_per_line", 65536, {80}}};
+  ASSERT_EQ(std::size(fields), std::size(HEADER_RULES));
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    const header_rule& rule = HEADER_RULES[i];
+    ASSERT_STREQ(rule.field, fields[i].field);
+    for (unsigned v = 0; v < fields[i].limit; ++v) {
+      const bool expected = std::find(fields[i].accepted.begin(), fields[i].accepted.end(), v) !=
+                            fields[i].accepted.end();
+      if (rule.holds(v) != expected) {
+        ADD_FAILURE() << rule.field << " " << v;
+        break;
+      }
+    }
+  }
+  // For instance a screen 800 wide, in either resolution word.
+  bytes h = valid_header();
+  h[12] = 800 & 0xFF;
+  h[13] = 800 >> 8;
+  std::uint8_t raw[PCX_HEADER_SIZE];
+  std::copy(h.begin(), h.end(), raw);
+  EXPECT_FALSE(header_accepted(read_pcx_header(raw)));
+}
+
 }  // namespace

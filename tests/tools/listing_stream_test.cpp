@@ -70,4 +70,38 @@ TEST_F(write_c_array_test, reports_failed_reads_and_writes) {
   ::close(write_only);
 }
 
+class write_edges_test : public temp_dir_test {};
+
+TEST_F(write_edges_test, results_that_are_not_failures_have_no_error) {
+  const bytes data(100, 9);
+  write_file(dir / "in", data);
+  for (const std::int64_t length : {std::int64_t{0}, std::int64_t{100}, std::int64_t{101}}) {
+    const int in = ::open((dir / "in").c_str(), O_RDONLY);
+    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    errno = EIO;
+    const write_result r = write_c_array(out, in, "X", length);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(r.failure, length > 100 ? write_failure::input_ended : write_failure::none)
+        << length;
+    EXPECT_EQ(r.error, 0) << length;
+  }
+}
+
+TEST_F(write_edges_test, writes_declarations_longer_than_the_head_room) {
+  for (const std::size_t length : {0, 1, 500, 1000, 3000}) {
+    const std::string symbol(length, 'S');
+    const bytes data = {1, 2, 3, 250};
+    write_file(dir / "in", data);
+    const int in = ::open((dir / "in").c_str(), O_RDONLY);
+    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const write_result r = write_c_array(out, in, symbol, 4);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(r.failure, write_failure::none);
+    EXPECT_EQ(read_file(dir / "out"), format_declarations(symbol, 4) + printf_listing(data))
+        << length;
+  }
+}
+
 }  // namespace
