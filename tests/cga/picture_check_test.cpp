@@ -1,12 +1,11 @@
 // The pure parts of cgapcx check: the verdict and its lines, the run-length
 // decoder and the colour map lookups, without files.
 #include <cstring>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "picture_check.h"
-
-#include <map>
 #include "picture_check_cases.h"
 #include "cga_choice.h"
 #include "rle.h"
