@@ -176,6 +176,11 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"show", "eight.pcx", "out.png"},
        "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts "
        "it\n"},
+      // Names are shown on one line whatever they hold, as pcxarray shows them.
+      {{"make", "a\nb.png", "old.pcx"}, "cgapcx: a\\nb.png: No such file or directory\n"},
+      {{"make", "art.png", "mis\\sing/out\t.pcx"},
+       "cgapcx: mis\\\\sing/out\\t.pcx: No such file or directory\n"},
+      {{"show", "a\x1b.pcx", "out.png"}, "cgapcx: a\\x1b.pcx: No such file or directory\n"},
   };
   const auto before = entries();
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +120,14 @@ TEST_F(header_fd_test, reports_a_failed_read) {
   const header_check closed = check_pcx_header_fd(-1);
   EXPECT_FALSE(closed.accepted);
   EXPECT_EQ(closed.error, EBADF);
+}
+
+// A FIFO is refused unread: opening it for reading would wait for a writer,
+// reading it take bytes meant for another reader.
+TEST_F(header_fd_test, the_named_check_refuses_a_fifo_without_waiting) {
+  const std::filesystem::path fifo = dir / "P.PCX";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(check_pcx_header(fifo.c_str()), -1);
 }
 
 }  // namespace
