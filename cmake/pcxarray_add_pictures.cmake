@@ -51,6 +51,17 @@ function(pcxarray_write_if_changed path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
+# The output name as pcxarray forms it from a file name (no directory): the
+# name up to its first space, full stop or line feed after any that lead it;
+# held to tests/tools/base_names.txt with pcxarray's own rule.
+function(pcxarray_base_name file_name out)
+  string(REGEX MATCH "^[ .\n]*[^ .\n]*" base_name "${file_name}")
+  if(base_name MATCHES "^[ .\n]*$")
+    set(base_name "${file_name}")
+  endif()
+  set(${out} "${base_name}" PARENT_SCOPE)
+endfunction()
+
 function(pcxarray_add_pictures target)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "pcxarray_add_pictures: no target named ${target}")
@@ -173,12 +184,7 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                NORMALIZE OUTPUT_VARIABLE picture_path)
     cmake_path(GET picture_path FILENAME file_name)
-    # The output name as pcxarray forms it: the file name up to its first
-    # space, full stop or line feed after any that lead it, plus ".c".
-    string(REGEX MATCH "^[ .\n]*[^ .\n]*" base_name "${file_name}")
-    if(base_name MATCHES "^[ .\n]*$")
-      set(base_name "${file_name}")
-    endif()
+    pcxarray_base_name("${file_name}" base_name)
     set(output ${work_dir}/${base_name}.c)
     if(output IN_LIST outputs OR output IN_LIST converted)
       message(FATAL_ERROR "pcxarray_add_pictures: two pictures of ${target} "
