@@ -26,6 +26,7 @@
 # and the colour-select value are what `cgapcx check` reads from the
 # picture's colour map; a picture whose map holds no CGA palette gets a
 # comment saying so instead, so only code that uses its mode fails.
+# `cgapcx header` writes it, as it writes one for a picture outside CMake.
 #
 # pcxarray writes beside its input, so each PCX picture is copied into the
 # binary directory first and the source tree stays clean. A picture that
@@ -48,6 +49,17 @@ function(pcxarray_write_if_changed path text)
     endif()
   endif()
   file(WRITE "${path}" "${text}")
+endfunction()
+
+# The output name as pcxarray forms it from a file name (no directory): the
+# name up to its first space, full stop or line feed after any that lead it;
+# held to tests/tools/base_names.txt with pcxarray's own rule.
+function(pcxarray_base_name file_name out)
+  string(REGEX MATCH "^[ .\n]*[^ .\n]*" base_name "${file_name}")
+  if(base_name MATCHES "^[ .\n]*$")
+    set(base_name "${file_name}")
+  endif()
+  set(${out} "${base_name}" PARENT_SCOPE)
 endfunction()
 
 function(pcxarray_add_pictures target)
@@ -172,22 +184,17 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                NORMALIZE OUTPUT_VARIABLE picture_path)
     cmake_path(GET picture_path FILENAME file_name)
-    # The output name as pcxarray forms it: the file name up to its first
-    # space, full stop or line feed after any that lead it, plus ".c".
-    string(REGEX MATCH "^[ .\n]*[^ .\n]*" base_name "${file_name}")
-    if(base_name MATCHES "^[ .\n]*$")
-      set(base_name "${file_name}")
-    endif()
+    pcxarray_base_name("${file_name}" base_name)
     set(output ${work_dir}/${base_name}.c)
     if(output IN_LIST outputs OR output IN_LIST converted)
       message(FATAL_ERROR "pcxarray_add_pictures: two pictures of ${target} "
                           "would both become ${base_name}.c")
     endif()
     list(APPEND outputs ${output})
-    set(info ${work_dir}/${base_name}.cga)
-
     set(arguments -DPCXARRAY=$<TARGET_FILE:pcxarray::pcxarray> -DCGAPCX=${cgapcx_file}
-                  -DPICTURE=${picture_path} -DOUTPUT=${output} -DINFO=${info})
+                  -DPICTURE=${picture_path} -DOUTPUT=${output})
+    # The CGA PCX picture that is converted, which the header describes.
+    set(converted_picture ${picture_path})
     set(depends ${picture_path} ${tools} ${script_dir}/pcxarray_convert.cmake)
     if(kind STREQUAL "png")
       # The options go through a file, rewritten only when they change, so
@@ -195,7 +202,8 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
       set(options_file ${work_dir}/${base_name}.options)
       list(JOIN picture_${n}_options "\n" options_text)
       pcxarray_write_if_changed(${options_file} "${options_text}\n")
-      list(APPEND arguments -DMADE=${work_dir}/${base_name}.pcx -DOPTIONS=${options_file})
+      set(converted_picture ${work_dir}/${base_name}.pcx)
+      list(APPEND arguments -DMADE=${converted_picture} -DOPTIONS=${options_file})
       list(APPEND depends ${options_file})
       set(comment "Converting ${picture} to C with cgapcx make and pcxarray")
     else()
@@ -204,7 +212,6 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     endif()
     add_custom_command(
       OUTPUT ${output}
-      BYPRODUCTS ${info}
       COMMAND ${CMAKE_COMMAND} ${arguments} -P ${script_dir}/pcxarray_convert.cmake
       DEPENDS ${depends}
       COMMENT "${comment}"
@@ -212,13 +219,18 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     if(NOT PCXARRAY_C_HAS_FAR)
       set_property(SOURCE ${output} APPEND PROPERTY COMPILE_DEFINITIONS far=)
     endif()
-    string(APPEND manifest "${picture}\t${output}\t${info}\n")
+    string(APPEND manifest "${picture}\t${converted_picture}\n")
     math(EXPR n "${n} + 1")
   endwhile()
   target_sources(${target} PRIVATE ${outputs})
   set_property(TARGET ${target} APPEND PROPERTY PCXARRAY_CONVERTED ${outputs})
 
   if(header)
+    if(NOT have_cgapcx)
+      message(FATAL_ERROR "pcxarray_add_pictures: HEADER ${header} is written by cgapcx "
+                          "header, and this pcxarray was built without cgapcx "
+                          "(PCXARRAY_CGAPCX=OFF)")
+    endif()
     set(include_dir ${work_dir}/include)
     set(header_path ${include_dir}/${header})
     get_target_property(headers ${target} PCXARRAY_HEADERS)
@@ -235,10 +247,10 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
     add_custom_command(
       OUTPUT ${stamp}
       BYPRODUCTS ${header_path}
-      COMMAND ${CMAKE_COMMAND} -DHEADER=${header_path} -DNAME=${header}
+      COMMAND ${CMAKE_COMMAND} -DCGAPCX=${cgapcx_file} -DHEADER=${header_path} -DNAME=${header}
               -DMANIFEST=${manifest_file} -DSTAMP=${stamp}
               -P ${script_dir}/pcxarray_header.cmake
-      DEPENDS ${outputs} ${manifest_file} ${script_dir}/pcxarray_header.cmake
+      DEPENDS ${outputs} ${manifest_file} ${tools} ${script_dir}/pcxarray_header.cmake
       COMMENT "Declaring the pictures of ${target} in ${header}"
       VERBATIM)
     target_sources(${target} PRIVATE ${stamp} ${header_path})

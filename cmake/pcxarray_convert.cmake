@@ -1,17 +1,16 @@
 # Converts one picture for pcxarray_add_pictures():
 #   cmake -DPCXARRAY=tool -DCGAPCX=tool-or-empty -DPICTURE=picture
-#         -DOUTPUT=source -DINFO=info
+#         -DOUTPUT=source
 #         (-DCOPY=copy | -DMADE=made.pcx -DOPTIONS=options-file) -P this
 # A PCX picture is copied to COPY, as pcxarray writes beside its input; a PNG
 # is made into the CGA PCX MADE by `cgapcx make` with the options in
-# OPTIONS, one argument a line. INFO gets the key=value line of
-# `cgapcx check --format=cmake`, or why there is none, for the header.
+# OPTIONS, one argument a line.
 #
 # pcxarray says nothing and exits 0 when it refuses a picture, so success is
 # judged by the output being there, and `cgapcx check` tells why it is not.
 # The old output goes first: a refused picture leaves an older output alone,
 # which must not pass for a new one.
-file(REMOVE "${OUTPUT}" "${INFO}")
+file(REMOVE "${OUTPUT}")
 cmake_path(GET OUTPUT PARENT_PATH work_dir)
 file(MAKE_DIRECTORY "${work_dir}")
 
@@ -56,9 +55,6 @@ if(NOT EXISTS "${OUTPUT}")
   message(FATAL_ERROR "${PICTURE}: refused by pcxarray")
 endif()
 
-# INFO holds cgapcx check's key=value line for the picture, whose words do
-# not change when a message is reworded, or "none: " and why there is none.
-set(info_line "none: cgapcx, which reads them from the colour map, was not built")
 if(CGAPCX)
   execute_process(COMMAND "${CGAPCX}" check "${checked}" RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -68,13 +64,4 @@ if(CGAPCX)
     string(STRIP "${out}" out)
     message("${PICTURE}: converted, but cgapcx check says:\n${out}")
   endif()
-  execute_process(COMMAND "${CGAPCX}" check --format=cmake "${checked}"
-                  OUTPUT_VARIABLE info_line ERROR_QUIET)
-  string(STRIP "${info_line}" info_line)
-  if(NOT info_line MATCHES " mode=[0-9]")
-    set(info_line "none: cgapcx check finds no CGA mode and palette in its colour map "
-                  "(cgapcx make gives a picture one)")
-    string(JOIN "" info_line ${info_line})
-  endif()
 endif()
-file(WRITE "${INFO}" "${info_line}")

@@ -70,6 +70,8 @@
                               picture was still written */
 #define CGA_MALFORMED (-3) /* a run of length 0 (byte 0xC0), or a size
                               below 0 */
+#define CGA_FILE_ERROR (-4) /* cga_load_screen(): the file could not be
+                               opened or read */
 
 /* Decodes size bytes of run-length encoded data (the bytes after a PCX
  * header, as pcxarray's NAME and NAME_SIZE give them) into CGA video memory
@@ -84,6 +86,18 @@ int cga_unpack_screen(const unsigned char CGA_FAR *data, int size);
  * written past the 16000 bytes. */
 int cga_unpack_linear(const unsigned char CGA_FAR *data, int size,
                       unsigned char *out);
+
+/* Puts line y (0 to 199) of a picture, CGA_LINE_BYTES bytes, into video
+ * memory, in the bank that holds it. */
+void cga_put_line(int y, const unsigned char *line);
+
+/* Reads a screen saved as `cgapcx unpack PICTURE FILE` writes it (the
+ * 16000 bytes that cga_unpack_linear() gives) into video memory, line by
+ * line, for a program that keeps its pictures on disk rather than in its
+ * data. Returns CGA_OK, CGA_FILE_ERROR, CGA_SHORT for a file of fewer than
+ * 16000 bytes (the lines before its end are shown) or CGA_TOO_LONG for a
+ * longer one (the whole screen is shown). In cga_load.c, which uses stdio. */
+int cga_load_screen(const char *path);
 
 /* The BIOS video modes. */
 #define CGA_MODE_TEXT 3     /* 80 x 25 colour text */

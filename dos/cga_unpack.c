@@ -83,22 +83,26 @@ int cga_unpack_linear(const unsigned char CGA_FAR *data, int size,
     return result == CGA_OK ? reader_finish(&r) : result;
 }
 
+void cga_put_line(int y, const unsigned char *line)
+{
+    unsigned offset = (unsigned)(y >> 1) * CGA_LINE_BYTES;
+
+    if (y & 1)
+        offset += CGA_ODD_BANK;
+    cga_video_copy(offset, line, CGA_LINE_BYTES);
+}
+
 int cga_unpack_screen(const unsigned char CGA_FAR *data, int size)
 {
     struct cga_reader r;
     unsigned char line[CGA_LINE_BYTES];
-    unsigned offset;
     int y;
     int result = reader_start(&r, data, size);
 
     for (y = 0; result == CGA_OK && y < CGA_LINES; ++y) {
         result = reader_line(&r, line);
-        if (result == CGA_OK) {
-            offset = (unsigned)(y >> 1) * CGA_LINE_BYTES;
-            if (y & 1)
-                offset += CGA_ODD_BANK;
-            cga_video_copy(offset, line, CGA_LINE_BYTES);
-        }
+        if (result == CGA_OK)
+            cga_put_line(y, line);
     }
     return result == CGA_OK ? reader_finish(&r) : result;
 }

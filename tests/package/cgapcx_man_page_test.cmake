@@ -8,12 +8,16 @@ if(NOT GROFF)
 endif()
 
 test_man_page("${SOURCE_DIR}/man/cgapcx.1" text)
-foreach(subcommand check make show)
+foreach(subcommand check make show header unpack)
   test_expect_contains("${text}" ".B cgapcx ${subcommand}\n" "the synopsis of ${subcommand}")
 endforeach()
 test_expect_contains("${text}" "title.pcx: accepted: 320 x 200, 2 bits per pixel, 5520 data bytes\n"
                      "an accepted picture in the man page")
 test_expect_contains("${text}" "title.pcx: mode 4, colour select 0x30: palette 1 high, background 0\n"
                      "the mode line in the man page")
+foreach(option --list --name)
+  string(REPLACE "-" "\\-" escaped "${option}")
+  test_expect_contains("${text}" ".BI ${escaped} " "the ${option} option of header")
+endforeach()
 test_expect_contains("${text}" ".BR pcxarray (1)" "SEE ALSO of the man page")
 test_end()

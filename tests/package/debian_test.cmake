@@ -43,8 +43,9 @@ test_run(ignored "${DPKG}" --root=${root} --force-depends --force-not-root
 test_run(listed "${DPKG}" --root=${root} -L pcxarray)
 test_expect_contains("${listed}" "/usr/bin/pcxarray\n" "dpkg -L pcxarray")
 foreach(file share/doc/pcxarray/copyright share/pcxarray/dos/cga.h share/pcxarray/dos/cga_unpack.c
-             share/pcxarray/dos/cga_bios.c share/pcxarray/dos/cga_sprite.c
-             share/pcxarray/dos/cga_sprite.h share/pcxarray/dos/bcc-toolchain.cmake)
+             share/pcxarray/dos/cga_bios.c share/pcxarray/dos/cga_load.c
+             share/pcxarray/dos/cga_sprite.c share/pcxarray/dos/cga_sprite.h
+             share/pcxarray/dos/bcc-toolchain.cmake)
   test_expect_contains("${listed}" "/usr/${file}\n" "dpkg -L pcxarray")
 endforeach()
 

@@ -1,7 +1,8 @@
 # The GNU Make rules from README.md, which the man page shows too, convert
 # .pcx and .PCX pictures, make .png pictures into PCX with cgapcx first, do
 # nothing while they are unchanged, convert a changed one again and fail on
-# a refused one with what cgapcx check says, without leaving a .c behind.
+# a refused one with what cgapcx check says, without leaving a .c behind;
+# and write a picture's header with cgapcx header.
 include(${CMAKE_CURRENT_LIST_DIR}/test_support.cmake)
 test_begin(make-rule)
 if(NOT MAKE)
@@ -81,4 +82,11 @@ test_expect_contains("${checked}" "art/sprites.pcx: mode 6, colour select 0x0E: 
 test_expect_file_starts("${WORK}/art/sprites.c" "int sprites_SIZE = "
                         "art/sprites.c made from art/sprites.png")
 test_run(ignored ${make} -q art/sprites.c)
+# And its header, with the mode and colour the made PCX says.
+test_run(ignored ${make} art/sprites.h)
+file(READ "${WORK}/art/sprites.h" header)
+test_expect_contains("${header}" "\n/* art/sprites.pcx */\nextern int sprites_SIZE;\n\
+extern unsigned char PCXARRAY_FAR sprites[];\n/* foreground 14 */\n#define sprites_CGA_MODE 6\n\
+#define sprites_CGA_COLOUR_SELECT 0x0E\n" "art/sprites.h made by the header rule")
+test_run(ignored ${make} -q art/sprites.h)
 test_end()

@@ -58,8 +58,23 @@ struct show_options {
   std::optional<int> foreground;
 };
 
+// cgapcx header PICTURE [OUT.h], or with --list FILE the one argument OUT.h.
+struct header_options {
+  std::string picture;  // empty with a list
+  std::string output;   // empty: beside the picture, named from its base name
+  std::string list;     // a file of "LABEL<tab>PICTURE" lines
+  std::string name;     // the name the header is included by; empty: OUT.h's file name
+};
+
+struct unpack_options {
+  std::string picture;
+  std::string output;
+};
+
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err);
 command_end run_make(const make_options& options, std::FILE* err);
 command_end run_show(const show_options& options, std::FILE* err);
+command_end run_header(const header_options& options, std::FILE* err);
+command_end run_unpack(const unpack_options& options, std::FILE* err);
 
 #endif

@@ -2,6 +2,8 @@
 //   cgapcx check PICTURE...           why pcxarray accepts or refuses each
 //   cgapcx make INPUT OUTPUT.PCX      a CGA picture from a PNG or any PCX
 //   cgapcx show PICTURE OUTPUT.png    the picture as the CGA screen shows it
+//   cgapcx header PICTURE [OUT.h]     the C declarations of a converted picture
+//   cgapcx unpack PICTURE OUT.BIN     its 16000 screen bytes, for loading from disk
 // Exit status: 0 done, 1 a picture refused or a failure, 2 a usage error.
 // The command line becomes typed options here, and every usage error, the
 // parser's or a command's, is reported here.
@@ -149,6 +151,37 @@ CLI::App* add_show(CLI::App& app, show_options& o, picks& p) {
   return c;
 }
 
+// The positional arguments: PICTURE [OUT.h], or OUT.h alone with --list.
+CLI::App* add_header(CLI::App& app, header_options& o, std::vector<std::string>& files) {
+  CLI::App* c = app.add_subcommand(
+      "header", "Write the C header that declares a picture pcxarray converts");
+  c->add_option("PICTURE", files, "PCX picture, then the header to write")
+      ->expected(1, 2)
+      ->required();
+  c->add_option("--list", o.list, "File of LABEL<tab>PICTURE lines: one header for them all");
+  c->add_option("--name", o.name, "The name the header is included by");
+  return c;
+}
+
+std::string finish_header(header_options& o, const std::vector<std::string>& files) {
+  if (!o.list.empty()) {
+    if (files.size() != 1) return "with --list, header takes only the header to write";
+    o.output = files[0];
+  } else {
+    o.picture = files[0];
+    if (files.size() == 2) o.output = files[1];
+  }
+  return {};
+}
+
+CLI::App* add_unpack(CLI::App& app, unpack_options& o) {
+  CLI::App* c = app.add_subcommand(
+      "unpack", "Write a picture's 16000 screen bytes, line after line, for loading from disk");
+  c->add_option("PICTURE", o.picture, "PCX picture that pcxarray accepts")->required();
+  c->add_option("OUTPUT", o.output, "File to write")->required();
+  return c;
+}
+
 // The choice the make options fix, once parsed: what can be told from the
 // command line alone is told here, as a usage error.
 std::string finish_make(make_options& o, const picks& p) {
@@ -193,7 +226,12 @@ int main(int argc, char** argv) {
   picks make_picks, show_picks;
   CLI::App* check_command = add_check(app, check);
   CLI::App* make_command = add_make(app, make, make_picks);
-  add_show(app, show, show_picks);  // the command when neither of the others is
+  CLI::App* show_command = add_show(app, show, show_picks);
+  header_options header;
+  std::vector<std::string> header_files;
+  unpack_options unpack;
+  CLI::App* header_command = add_header(app, header, header_files);
+  add_unpack(app, unpack);  // the command when none of the others is
 
   try {
     app.parse(argc, argv);
@@ -209,9 +247,15 @@ int main(int argc, char** argv) {
     const std::string why = finish_make(make, make_picks);
     if (!why.empty()) return usage(why);
     end = run_make(make, stderr);
-  } else {
+  } else if (show_command->parsed()) {
     finish_show(show, show_picks);
     end = run_show(show, stderr);
+  } else if (header_command->parsed()) {
+    const std::string why = finish_header(header, header_files);
+    if (!why.empty()) return usage(why);
+    end = run_header(header, stderr);
+  } else {
+    end = run_unpack(unpack, stderr);
   }
   if (!end.usage_error.empty()) return usage(end.usage_error);
   return end.status;

@@ -4,16 +4,7 @@
 
 #include <string>
 
-// The output's name without ".c": the picture's name cut at the first space,
-// full stop or line feed that follows the first character outside that set,
-// so TITLE.PCX gives TITLE, .hidden.pcx gives .hidden and LOGO stays LOGO.
-// Only the file part is cut: a full stop in a directory name must not send
-// the output elsewhere.
-std::string derive_base_name(const std::string& name);
-
-// The C name of the size variable and the array: the base name's file part
-// made an identifier (c_identifier), so that the directory does not enter it.
-std::string symbol_name(const std::string& base_name);
+#include "names.h"  // derive_base_name and symbol_name, the output's names
 
 // What a run came to, and for a failure what its message says.
 struct outcome {
