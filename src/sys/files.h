@@ -38,6 +38,13 @@ file_contents read_whole_file(const std::string& name, std::size_t limit);
 // True when both names lead to one existing file.
 bool same_file(const std::string& a, const std::string& b);
 
+// Why `target` cannot be written, or empty: an existing output must be a
+// regular file, or a link to one (the link is followed to look, and then
+// replaced itself, as pcxarray does). A directory, a device, a FIFO or a
+// socket is refused, as a rename would put a file in its place. Asked before
+// the input is read, so that a refusal costs nothing.
+std::string output_refusal(const std::string& target);
+
 // Writes the bytes to a new temporary file beside `target` and renames it to
 // `target`, so that a failed run leaves any older file whole and no
 // temporary file behind. Returns the error, or an empty string.

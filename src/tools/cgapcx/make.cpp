@@ -37,6 +37,7 @@ std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
 }  // namespace
 
 command_end run_make(const make_options& o, std::FILE* err) {
+  if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
   const pcx_picture input = read_picture(o.input);
   if (!input.error.empty()) return fail(err, o.input, input.error);
   rgb_image image = input.image;

@@ -50,6 +50,7 @@ std::optional<cga_choice> choice_for(const pcx_picture& p, const show_options& o
 }  // namespace
 
 command_end run_show(const show_options& o, std::FILE* err) {
+  if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
   const pcx_picture p = read_picture(o.picture);
   if (!p.error.empty()) return fail(err, o.picture, p.error);
   if (const std::string why = not_cga(p); !why.empty()) return fail(err, o.picture, why);
