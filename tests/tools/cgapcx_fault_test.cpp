@@ -103,4 +103,64 @@ TEST_F(cgapcx_fault_test, an_output_that_links_to_a_regular_file_replaces_the_li
   EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
 }
 
+// The lowest address-space limit, in steps of 128 KiB, under which the
+// tool starts at all.
+rlim_t lowest_limit(const fs::path& cwd) {
+  for (rlim_t limit = 1 << 20; limit < 256 << 20; limit += 1 << 17)
+    if (cgapcx(cwd, {"--version"}, limit).status == 0) return limit;
+  return RLIM_INFINITY;
+}
+
+// Memory that runs out at any point ends the run with its one line, never
+// with a signal, std::terminate or an empty file; older output stays. The
+// limit rises from where the tool just starts to where the run succeeds
+// (check needs so little that it may never run out).
+TEST_F(cgapcx_fault_test, running_out_of_memory_ends_in_a_message_and_leaves_the_older_output) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#endif
+  const rlim_t start = lowest_limit(dir);
+  ASSERT_NE(start, RLIM_INFINITY);
+  write_file(dir / "old.pcx", std::string("an older picture"));
+  write_file(dir / "old.png", std::string("an older rendering"));
+  const auto before = entries();
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+    const char* err;
+  } cases[] = {
+      {{"make", "art.png", "old.pcx"}, "old.pcx", "cgapcx: art.png: Cannot allocate memory\n"},
+      {{"show", "pic.pcx", "old.png", "--scale", "8", "--aspect"}, "old.png",
+       "cgapcx: pic.pcx: Cannot allocate memory\n"},
+      {{"check", "pic.pcx"}, nullptr, "cgapcx: pic.pcx: Cannot allocate memory\n"},
+  };
+  for (const auto& c : cases) {
+    int failures = 0;
+    bool done = false;
+    for (rlim_t limit = start; limit < start + (100 << 20) && !done; limit += 1 << 17) {
+      SCOPED_TRACE(c.args[0] + " under " + std::to_string(limit >> 20) + " MiB");
+      const run_result r = cgapcx(dir, c.args, limit);
+      EXPECT_EQ(r.signal, 0);
+      if (r.status == 0) {
+        done = true;
+        if (c.output) {
+          EXPECT_NE(read_file(dir / c.output).substr(1, 3), "old");
+          EXPECT_GT(read_file(dir / c.output).size(), 100u);
+        }
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(entries(), before);
+    }
+    EXPECT_TRUE(done) << c.args[0] << " never had memory enough";
+    if (c.output) {
+      EXPECT_GT(failures, 0) << c.args[0] << " never ran out";
+    }
+    write_file(dir / "old.pcx", std::string("an older picture"));
+    write_file(dir / "old.png", std::string("an older rendering"));
+  }
+}
+
 }  // namespace

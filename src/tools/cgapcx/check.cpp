@@ -5,6 +5,7 @@
 // --format=cmake each picture gets one line of key=value words instead.
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -55,24 +56,39 @@ picture_bytes read_picture(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Checks one picture and prints its findings: true when it is sound.
+bool check_one(const std::string& picture, check_format format, std::FILE* out,
+               std::FILE* err) {
+  const picture_bytes p = read_picture(picture);
+  if (!p.error.empty()) {
+    message::report(err, picture, p.error);
+    return false;
+  }
+  const std::string shown = message::shown_name(picture);
+  const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
+  if (format == check_format::cmake) {
+    std::fprintf(out, "%s\n", build_line(r).c_str());
+  } else {
+    for (const std::string& line : r.lines)
+      std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
+  }
+  return r.sound;
+}
+
+}  // namespace
+
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& picture : options.pictures) {
-    const picture_bytes p = read_picture(picture);
-    if (!p.error.empty()) {
-      message::report(err, picture, p.error);
+    try {
+      if (!check_one(picture, options.format, out, err)) status = 1;
+    } catch (const std::bad_alloc&) {
+      // Its message, as for a picture that cannot be read; the next may fit.
+      message::report(err, picture.c_str(), std::strerror(ENOMEM));
       status = 1;
-      continue;
     }
-    const std::string shown = message::shown_name(picture);
-    const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
-    if (options.format == check_format::cmake) {
-      std::fprintf(out, "%s\n", build_line(r).c_str());
-    } else {
-      for (const std::string& line : r.lines)
-        std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
-    }
-    if (!r.sound) status = 1;
   }
   if (std::fflush(out) != 0) {
     message::report(err, "standard output", std::strerror(errno));

@@ -7,13 +7,17 @@
 // parser's or a command's, is reported here.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 #include <string>
 
 #include "commands.h"
 #include "message.h"
+#include "platform.h"
 
 #ifndef CGAPCX_VERSION
 #define CGAPCX_VERSION "unknown"
@@ -166,6 +170,15 @@ std::string finish_make(make_options& o, const picks& p) {
   return {};
 }
 
+// Memory that runs out ends the run with its message, as any failure does,
+// not with std::terminate: the temporary file goes first, and the message
+// allocates nothing.
+int out_of_memory(const std::string& name) {
+  platform::discard_temp_now();
+  message::report(stderr, name.c_str(), std::strerror(ENOMEM));
+  return 1;
+}
+
 void finish_show(show_options& o, const picks& p) {
   if (p.palette != AUTO) o.palette = palette_name{p.palette / 2, p.palette % 2 == 1};
   o.background = unless_auto(p.background);
@@ -204,14 +217,22 @@ int main(int argc, char** argv) {
 
   command_end end;
   if (check_command->parsed()) {
-    end = run_check(check, stdout, stderr);
+    end = run_check(check, stdout, stderr);  // which meets running out of memory itself
   } else if (make_command->parsed()) {
     const std::string why = finish_make(make, make_picks);
     if (!why.empty()) return usage(why);
-    end = run_make(make, stderr);
+    try {
+      end = run_make(make, stderr);
+    } catch (const std::bad_alloc&) {
+      return out_of_memory(make.input);
+    }
   } else {
     finish_show(show, show_picks);
-    end = run_show(show, stderr);
+    try {
+      end = run_show(show, stderr);
+    } catch (const std::bad_alloc&) {
+      return out_of_memory(show.picture);
+    }
   }
   if (!end.usage_error.empty()) return usage(end.usage_error);
   return end.status;

@@ -83,7 +83,7 @@ command_end run_show(const show_options& o, std::FILE* err) {
   const rgb_image shown =
       render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
   const std::vector<std::uint8_t> png = write_png(shown);
-  if (png.empty()) return fail(err, o.output, "Cannot allocate memory");
+  if (png.empty()) return fail(err, o.picture, "Cannot allocate memory");
   const std::string error = replace_file(o.output, png);
   if (!error.empty()) return fail(err, o.output, error);
   message::report(err, o.output,
