@@ -25,6 +25,11 @@ std::string stb_failure() {
   return std::string("bad PNG: ") + why;
 }
 
+std::uint32_t word(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+         at[3];
+}
+
 void append(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -37,35 +42,106 @@ bool looks_like_png(const std::uint8_t* data, std::size_t n) {
   return n >= sizeof PNG_SIGNATURE && std::memcmp(data, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
 }
 
-image_result read_png(const std::uint8_t* data, std::size_t n) {
-  if (!looks_like_png(data, n)) return refused("not a PNG picture");
-  if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
-  const int length = static_cast<int>(n);
-  // The size from the first chunk, IHDR, read here so that a zero or huge
-  // size gets its own message; stb_image only says that it failed.
-  if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return refused("bad PNG: no IHDR chunk");
-  const auto word = [data](std::size_t at) {
-    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
-           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
-  };
-  const std::uint32_t declared_width = word(16), declared_height = word(20);
-  const std::string size = std::to_string(declared_width) + " x " + std::to_string(declared_height);
-  if (declared_width == 0 || declared_height == 0) return refused("bad PNG: zero width or height");
-  if (declared_width > MAX_IMAGE_SIDE || declared_height > MAX_IMAGE_SIDE ||
-      std::size_t{declared_width} * declared_height > MAX_IMAGE_PIXELS)
-    return refused("too large: " + size);
-  // stb_image allocates what a chunk's length says before it reads the
-  // chunk, so a few bytes could make it ask for gigabytes: every chunk must
-  // lie within the file.
+unsigned png_header::channels() const {
+  switch (colour_type) {
+    case 0: return 1;  // grey
+    case 2: return 3;  // RGB
+    case 3: return 1;  // palette indices
+    case 4: return 2;  // grey and alpha
+    default: return 4;  // RGBA
+  }
+}
+
+png_header read_png_header(const std::uint8_t* data, std::size_t n) {
+  png_header h;
+  if (!looks_like_png(data, n)) {
+    h.error = "not a PNG picture";
+    return h;
+  }
+  if (n < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+    h.error = "bad PNG: no IHDR chunk";
+    return h;
+  }
+  h.width = word(data + 16);
+  h.height = word(data + 20);
+  h.bit_depth = data[24];
+  h.colour_type = data[25];
+  h.interlaced = data[28] != 0;
+  const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height);
+  const unsigned d = h.bit_depth, t = h.colour_type;
+  const bool depth_fits = t == 0   ? d == 1 || d == 2 || d == 4 || d == 8 || d == 16
+                          : t == 3 ? d == 1 || d == 2 || d == 4 || d == 8
+                                   : (t == 2 || t == 4 || t == 6) && (d == 8 || d == 16);
+  if (h.width == 0 || h.height == 0)
+    h.error = "bad PNG: zero width or height";
+  else if (h.width > MAX_IMAGE_SIDE || h.height > MAX_IMAGE_SIDE ||
+           std::size_t{h.width} * h.height > MAX_IMAGE_PIXELS)
+    h.error = "too large: " + size;
+  else if (!depth_fits)
+    h.error = "bad PNG: bit depth " + std::to_string(d) + " with colour type " + std::to_string(t);
+  return h;
+}
+
+namespace {
+
+// The rows as inflated: a filter byte and the packed samples each, and for
+// an interlaced picture the rows of its seven passes, which round up.
+std::size_t inflated_size(const png_header& h) {
+  const std::size_t row = (std::size_t{h.width} * h.channels() * h.bit_depth + 7) / 8 + 1;
+  return std::size_t{h.height} * row + (h.interlaced ? 8 * (std::size_t{h.height} + 8) : 0);
+}
+
+}  // namespace
+
+std::size_t png_decode_need(const png_header& h, std::size_t file_size) {
+  const std::size_t pixels = std::size_t{h.width} * h.height;
+  const std::size_t sample_bytes = h.bit_depth == 16 ? 2 : 1;
+  return file_size + inflated_size(h) + pixels * h.channels() * sample_bytes +
+         pixels * 4 * sample_bytes;
+}
+
+std::string png_budget_refusal(const png_header& h, std::size_t file_size) {
+  const std::size_t need = png_decode_need(h, file_size);
+  if (need <= PNG_DECODE_BUDGET) return {};
+  return "decoding " + std::to_string(h.width) + " x " + std::to_string(h.height) + " at " +
+         std::to_string(h.bit_depth) + " bits in " + std::to_string(h.channels()) +
+         (h.channels() == 1 ? " channel" : " channels") + " would take " +
+         std::to_string(need >> 20) + " MiB, more than the " +
+         std::to_string(PNG_DECODE_BUDGET >> 20) + " MiB allowed";
+}
+
+std::size_t png_file_bound(const png_header& h) {
+  const std::size_t inflated = inflated_size(h);
+  return 8 + inflated + inflated / 4 + (std::size_t{16} << 20);
+}
+
+namespace {
+
+// Why the chunks are no sound PNG, or empty. stb_image allocates what a
+// chunk's length says before it reads the chunk, so a few bytes could make
+// it ask for gigabytes: every chunk must lie within the file.
+std::string chunk_refusal(const std::uint8_t* data, std::size_t n) {
   for (std::size_t at = 8; at < n;) {
-    if (n - at < 12) return refused("bad PNG: truncated in a chunk header");
-    const std::uint32_t chunk_length = word(at);
+    if (n - at < 12) return "bad PNG: truncated in a chunk header";
+    const std::uint32_t chunk_length = word(data + at);
     const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
     if (chunk_length > n - at - 12)
-      return refused("bad PNG: truncated (its " + type + " chunk runs past the end)");
+      return "bad PNG: truncated (its " + type + " chunk runs past the end)";
     at += std::size_t{chunk_length} + 12;
     if (type == "IEND") break;
   }
+  return {};
+}
+
+}  // namespace
+
+image_result read_png(const std::uint8_t* data, std::size_t n) {
+  const png_header header = read_png_header(data, n);
+  if (!header.error.empty()) return refused(header.error);
+  if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
+  const int length = static_cast<int>(n);
+  if (std::string why = png_budget_refusal(header, n); !why.empty()) return refused(std::move(why));
+  if (std::string why = chunk_refusal(data, n); !why.empty()) return refused(std::move(why));
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return refused(stb_failure());

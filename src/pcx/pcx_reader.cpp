@@ -25,13 +25,8 @@ struct layout {
 
 // Checks everything the header says before anything is allocated: an empty
 // string and the layout, or why the picture is refused.
-std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
-  if (n < PCX_HEADER_SIZE)
-    return "too short for a PCX picture (" + std::to_string(n) +
-           " bytes, the header alone is 128)";
-  std::uint8_t raw[PCX_HEADER_SIZE];
-  std::copy(data, data + PCX_HEADER_SIZE, raw);
-  const pcx_header h = l.header = read_pcx_header(raw);
+std::string header_layout(const pcx_header& h, layout& l) {
+  l.header = h;
   if (h.manufacturer != 10)
     return "not a PCX picture (the first byte is " + std::to_string(h.manufacturer) + ", not 10)";
   if (h.encoding > 1) return "unknown encoding " + std::to_string(h.encoding);
@@ -59,6 +54,15 @@ std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
     return std::to_string(bpl) + " bytes per line, far more than " + std::to_string(width) +
            " pixels need";
   return {};
+}
+
+std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
+  if (n < PCX_HEADER_SIZE)
+    return "too short for a PCX picture (" + std::to_string(n) +
+           " bytes, the header alone is 128)";
+  std::uint8_t raw[PCX_HEADER_SIZE];
+  std::copy(data, data + PCX_HEADER_SIZE, raw);
+  return header_layout(read_pcx_header(raw), l);
 }
 
 // The planes of every line, decoded: an empty string, or why not.
@@ -154,6 +158,20 @@ void read_paletted(const std::vector<std::uint8_t>& lines, const layout& l,
 }
 
 }  // namespace
+
+std::string pcx_layout_refusal(const pcx_header& header) {
+  layout l;
+  return header_layout(header, l);
+}
+
+std::size_t pcx_file_bound(const pcx_header& header) {
+  layout l;
+  if (!header_layout(header, l).empty()) return PCX_HEADER_SIZE;
+  const std::size_t data = l.line_bytes() * l.height;
+  // At worst two bytes for each (a run of one), then the palette.
+  return PCX_HEADER_SIZE + (header.encoding == 1 ? 2 * data : data) + VGA_PALETTE_SIZE +
+         PCX_SLACK;
+}
 
 pcx_picture read_pcx(const std::uint8_t* data, std::size_t n, const empty_map_colours& defaults) {
   layout l;

@@ -59,28 +59,28 @@ std::string open_regular_file(const std::string& name, platform::input_file& in,
   return {};
 }
 
-file_contents read_whole_file(const std::string& name, std::size_t limit) {
-  file_contents f;
-  platform::input_file in;
-  platform::file_info info;
-  f.error = open_regular_file(name, in, info);
-  if (!f.error.empty()) return f;
-  std::uint8_t block[65536];
-  for (;;) {
-    const long got = read_some(in.fd(), block, sizeof block);
+std::string input_reader::open(const std::string& name) {
+  return open_regular_file(name, in_, info_);
+}
+
+std::string input_reader::read_until(std::size_t want) {
+  while (!ended_ && data_.size() < want) {
+    // In blocks of at most 64 KiB past what the size says, so that a file
+    // that grows cannot make the buffer leap.
+    const std::size_t known = info_.size > 0 ? static_cast<std::size_t>(info_.size) : 0;
+    const std::size_t goal = std::min(want, std::max(known, data_.size()) + 65536);
+    const std::size_t have = data_.size();
+    data_.resize(goal);
+    const long got = read_some(in_.fd(), data_.data() + have, goal - have);
     if (got < 0) {
-      f.error = platform::error_text(errno);
-      break;
+      const int error = errno;
+      data_.clear();
+      return platform::error_text(error);
     }
-    if (got == 0) break;
-    if (f.data.size() + static_cast<std::size_t>(got) > limit) {
-      f.error = "too large a file (more than " + std::to_string(limit >> 20) + " MiB)";
-      break;
-    }
-    f.data.insert(f.data.end(), block, block + got);
+    data_.resize(have + static_cast<std::size_t>(got));
+    if (got == 0) ended_ = true;
   }
-  if (!f.error.empty()) f.data.clear();
-  return f;
+  return {};
 }
 
 namespace {

@@ -21,6 +21,41 @@ run_result cgapcx(const fs::path& cwd, const std::vector<std::string>& args,
   return run(CGAPCX_BINARY, cwd, args, RLIM_INFINITY, address_space);
 }
 
+// The CRC of a PNG chunk, over its type and data.
+std::uint32_t png_crc(const bytes& b, std::size_t from, std::size_t to) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < to; ++i) {
+    crc ^= b[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void put_be(bytes& b, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// A chunk of the given type and data, with its length and CRC.
+void add_chunk(bytes& png, const char* type, const bytes& data) {
+  put_be(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  put_be(png, png_crc(png, start, png.size()));
+}
+
+// The signature and an IHDR chunk, nothing more.
+bytes png_head(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+               std::uint8_t colour_type) {
+  bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  bytes ihdr;
+  put_be(ihdr, width);
+  put_be(ihdr, height);
+  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
+  add_chunk(png, "IHDR", ihdr);
+  return png;
+}
+
 class cgapcx_fault_test : public temp_dir_test {
  protected:
   void SetUp() override {
@@ -101,6 +136,82 @@ TEST_F(cgapcx_fault_test, an_output_that_links_to_a_regular_file_replaces_the_li
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(kind(dir / "link.pcx"), 'f');
   EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+}
+
+// What the header says is enough to refuse a picture: nothing past it is
+// read (here there is nothing past it, or nothing but zeros), so a refusal
+// costs the same whatever the file holds.
+TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its_data_is_read) {
+  write_file(dir / "big.png", png_head(1000, 1000, 8, 2));
+  write_file(dir / "deep.png", png_head(4096, 4096, 16, 6));
+  bytes zeros_then_nothing(16, 0);
+  write_file(dir / "zeros", zeros_then_nothing);
+  // 300 MiB of zeros that take no room, more than any picture's bound.
+  ASSERT_EQ(::truncate((dir / "zeros").c_str(), off_t{300} << 20), 0);
+  bytes wide = valid_header();
+  put_word(wide, 8, 1023);  // 1024 x 200, bytes_per_line 256
+  put_word(wide, 66, 256);
+  write_file(dir / "wide.pcx", wide);
+  write_file(dir / "old.pcx", std::string("an older picture"));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"make", "big.png", "old.pcx"},
+       "cgapcx: big.png: 1000 x 1000, not the screen's 320 x 200 (--fit scales it)\n"},
+      {{"make", "deep.png", "old.pcx", "--fit"},
+       "cgapcx: deep.png: decoding 4096 x 4096 at 16 bits in 4 channels would take 384 MiB, more "
+       "than the 256 MiB allowed\n"},
+      {{"make", "zeros", "old.pcx"}, "cgapcx: zeros: not a PNG or PCX picture\n"},
+      {{"make", "wide.pcx", "old.pcx"},
+       "cgapcx: wide.pcx: 1024 x 200, not the screen's 320 x 200 (--fit scales it)\n"},
+      {{"show", "big.png", "old.png"},
+       "cgapcx: big.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
+      {{"show", "pic.pcx", "old.png", "--scale", "16", "--aspect"},
+       "cgapcx: pic.pcx: too large to show: 5120 x 3840 pixels, more than 2560 x 1920 (a smaller "
+       "--scale fits)\n"},
+      {{"show", "wide.pcx", "old.png", "--scale", "8"},
+       "cgapcx: wide.pcx: too large to show: 8192 x 1600 pixels, more than 2560 x 1920 (a smaller "
+       "--scale fits)\n"},
+  };
+  const auto before = entries();
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+  }
+}
+
+// The largest PNG that show makes, and the least: a picture 1 pixel wide,
+// stretched, is 1 pixel high, not 0.
+TEST_F(cgapcx_fault_test, show_makes_pngs_from_1_x_1_to_2560_x_1920) {
+  bytes narrow = valid_header();
+  put_word(narrow, 8, 0);  // 1 x 200, 2 bytes a line
+  put_word(narrow, 66, 2);
+  for (int y = 0; y < 200; ++y) narrow.insert(narrow.end(), {0xC2, 0xFF});
+  write_file(dir / "narrow.pcx", narrow);
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"show", "narrow.pcx", "out.png", "--aspect"},
+       "cgapcx: out.png: 1 x 1, mode 4, palette 1 high, background 0\n"},
+      {{"show", "narrow.pcx", "out.png"},
+       "cgapcx: out.png: 1 x 200, mode 4, palette 1 high, background 0\n"},
+      {{"show", "pic.pcx", "out.png", "--scale", "8", "--aspect"},
+       "cgapcx: out.png: 2560 x 1920, mode 4, palette 1 high, background 0\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 0) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    const std::string png = read_file(dir / "out.png");
+    const image_result shown =
+        read_png(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    EXPECT_EQ(shown.error, "");
+  }
 }
 
 // The lowest address-space limit, in steps of 128 KiB, under which the
