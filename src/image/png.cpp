@@ -22,6 +22,7 @@ image_result refused(std::string why) {
 std::string stb_failure() {
   const char* why = stbi_failure_reason();
   if (why == nullptr || std::strcmp(why, "outofmem") == 0) return "Cannot allocate memory";
+  if (*why == '\0') return "bad PNG: corrupt image data";
   return std::string("bad PNG: ") + why;
 }
 
@@ -117,20 +118,96 @@ std::size_t png_file_bound(const png_header& h) {
 
 namespace {
 
+// The CRC-32 of PNG chunks (polynomial 0xEDB88320), a byte at a time.
+struct crc_table {
+  std::uint32_t entry[256];
+  constexpr crc_table() : entry() {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entry[i] = c;
+    }
+  }
+};
+constexpr crc_table CRC_TABLE;
+
+std::uint32_t crc_of(const std::uint8_t* data, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) c = CRC_TABLE.entry[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Where the chunks that matter here are, once every chunk is known sound.
+struct chunk_places {
+  std::size_t palette_at = 0, palette_length = 0;  // PLTE's data
+  std::size_t alpha_at = 0, alpha_length = 0;      // tRNS's data
+};
+
 // Why the chunks are no sound PNG, or empty. stb_image allocates what a
 // chunk's length says before it reads the chunk, so a few bytes could make
-// it ask for gigabytes: every chunk must lie within the file.
-std::string chunk_refusal(const std::uint8_t* data, std::size_t n) {
+// it ask for gigabytes: every chunk must lie within the file. It checks no
+// CRC either, so damaged data would decode to other pixels.
+std::string chunk_refusal(const std::uint8_t* data, std::size_t n, chunk_places& places) {
+  bool image_data = false;
   for (std::size_t at = 8; at < n;) {
     if (n - at < 12) return "bad PNG: truncated in a chunk header";
     const std::uint32_t chunk_length = word(data + at);
     const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
     if (chunk_length > n - at - 12)
       return "bad PNG: truncated (its " + type + " chunk runs past the end)";
+    if (crc_of(data + at + 4, std::size_t{chunk_length} + 4) != word(data + at + 8 + chunk_length))
+      return "bad PNG: its " + type + " chunk at byte " + std::to_string(at) +
+             " fails its CRC (the file is damaged)";
+    if (type == "IEND") return image_data ? "" : "bad PNG: no IDAT chunk (no image data)";
+    if (type == "IDAT") image_data = true;
+    if (type == "PLTE") places.palette_at = at + 8, places.palette_length = chunk_length;
+    if (type == "tRNS") places.alpha_at = at + 8, places.alpha_length = chunk_length;
     at += std::size_t{chunk_length} + 12;
-    if (type == "IEND") break;
+  }
+  return "bad PNG: no IEND chunk (the file is cut short)";
+}
+
+// stb_image expands palette indices through a table of 256 entries, of which
+// it fills only those that PLTE holds, so indices past them would take
+// whatever the stack held. So a palette picture is decoded as the grey
+// picture of its indices (IHDR's colour type 3 made 0, tRNS renamed so that
+// it is skipped), and the indices looked up here: one past the palette is
+// refused.
+std::vector<std::uint8_t> as_grey(const std::uint8_t* data, std::size_t n,
+                                  const chunk_places& places) {
+  std::vector<std::uint8_t> grey(data, data + n);
+  grey[25] = 0;
+  if (places.alpha_length > 0) grey[places.alpha_at - 1] = 'x';  // tRNx: unknown, skipped
+  return grey;
+}
+
+// The pixels of a palette picture from the grey values of its indices,
+// which stb_image scales to 0..255 below 8 bits.
+std::string take_indices(const stbi_uc* grey, const png_header& h, const std::uint8_t* data,
+                         const chunk_places& places, rgb_image& image) {
+  const unsigned scale = 255u / ((1u << h.bit_depth) - 1u);
+  const std::size_t colours = places.palette_length / 3;
+  const std::uint8_t* palette = data + places.palette_at;
+  const std::uint8_t* alpha = data + places.alpha_at;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const unsigned index = grey[i] / scale;
+    if (index >= colours)
+      return "bad PNG: pixel " + std::to_string(i % h.width) + "," + std::to_string(i / h.width) +
+             " is colour " + std::to_string(index) + ", past the " + std::to_string(colours) +
+             " of its palette";
+    image.pixels[i] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]};
+    image.alpha[i] = index < places.alpha_length ? alpha[index] : 255;
   }
   return {};
+}
+
+// The pixels of any other picture, from stb_image's RGBA.
+void take_rgba(const stbi_uc* pixels, rgb_image& image) {
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const stbi_uc* p = pixels + 4 * i;
+    image.pixels[i] = {p[0], p[1], p[2]};
+    image.alpha[i] = p[3];
+  }
 }
 
 }  // namespace
@@ -139,14 +216,16 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
   const png_header header = read_png_header(data, n);
   if (!header.error.empty()) return refused(header.error);
   if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
-  const int length = static_cast<int>(n);
   if (std::string why = png_budget_refusal(header, n); !why.empty()) return refused(std::move(why));
-  if (std::string why = chunk_refusal(data, n); !why.empty()) return refused(std::move(why));
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return refused(stb_failure());
+  chunk_places places;
+  if (std::string why = chunk_refusal(data, n, places); !why.empty()) return refused(std::move(why));
+  const bool paletted = header.colour_type == 3;
+  if (paletted && places.palette_length == 0) return refused("bad PNG: no PLTE chunk");
+  const std::vector<std::uint8_t> grey = paletted ? as_grey(data, n, places) : std::vector<std::uint8_t>();
+  const std::uint8_t* decoded = paletted ? grey.data() : data;
   int w = 0, h = 0, got = 0;
-  stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &got, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(decoded, static_cast<int>(n), &w, &h, &got, paletted ? 1 : 4);
   if (pixels == nullptr) return refused(stb_failure());
   image_result r;
   r.image.width = w;
@@ -154,15 +233,15 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   r.image.pixels.resize(count);
   r.image.alpha.resize(count);
-  bool opaque = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    const stbi_uc* p = pixels + 4 * i;
-    r.image.pixels[i] = {p[0], p[1], p[2]};
-    r.image.alpha[i] = p[3];
-    opaque = opaque && p[3] == 255;
-  }
+  std::string why;
+  if (paletted)
+    why = take_indices(pixels, header, data, places, r.image);
+  else
+    take_rgba(pixels, r.image);
   stbi_image_free(pixels);
-  if (opaque) r.image.alpha.clear();
+  if (!why.empty()) return refused(std::move(why));
+  if (std::all_of(r.image.alpha.begin(), r.image.alpha.end(), [](std::uint8_t a) { return a == 255; }))
+    r.image.alpha.clear();
   return r;
 }
 

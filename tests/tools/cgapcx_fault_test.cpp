@@ -9,6 +9,7 @@
 
 #include "images.h"
 #include "png.h"
+#include "png_bytes.h"
 #include "run_tool.h"
 #include "test_support.h"
 
@@ -19,41 +20,6 @@ namespace fs = std::filesystem;
 run_result cgapcx(const fs::path& cwd, const std::vector<std::string>& args,
                   rlim_t address_space = RLIM_INFINITY) {
   return run(CGAPCX_BINARY, cwd, args, RLIM_INFINITY, address_space);
-}
-
-// The CRC of a PNG chunk, over its type and data.
-std::uint32_t png_crc(const bytes& b, std::size_t from, std::size_t to) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < to; ++i) {
-    crc ^= b[i];
-    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-void put_be(bytes& b, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-// A chunk of the given type and data, with its length and CRC.
-void add_chunk(bytes& png, const char* type, const bytes& data) {
-  put_be(png, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  put_be(png, png_crc(png, start, png.size()));
-}
-
-// The signature and an IHDR chunk, nothing more.
-bytes png_head(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
-               std::uint8_t colour_type) {
-  bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  bytes ihdr;
-  put_be(ihdr, width);
-  put_be(ihdr, height);
-  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
-  add_chunk(png, "IHDR", ihdr);
-  return png;
 }
 
 class cgapcx_fault_test : public temp_dir_test {
