@@ -180,6 +180,38 @@ TEST_F(cgapcx_fault_test, show_makes_pngs_from_1_x_1_to_2560_x_1920) {
   }
 }
 
+// Smaller faults, each with a message that says what is wrong.
+TEST_F(cgapcx_fault_test, says_what_is_wrong_with_a_socket_a_scale_and_a_dashed_name) {
+  ASSERT_TRUE(make_socket(dir / "sock"));
+  write_file(dir / "-dash.pcx", read_file(dir / "pic.pcx"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"make", "sock", "out.pcx"}, 1, "cgapcx: sock: not a regular file\n"},
+      {{"show", "sock", "out.png"}, 1, "cgapcx: sock: not a regular file\n"},
+      {{"check", "sock"}, 1, "cgapcx: sock: not a regular file\n"},
+      {{"show", "pic.pcx", "out.png", "--scale", "2.5"}, 2,
+       "cgapcx: --scale: 2.5 is not a whole number; it must be one from 1 to 16 (see cgapcx "
+       "--help)\n"},
+      {{"show", "pic.pcx", "out.png", "--scale", "17"}, 2,
+       "cgapcx: --scale: 17 is not in range 1 to 16 (see cgapcx --help)\n"},
+      {{"make", "-dash.pcx", "out.pcx"}, 2,
+       "cgapcx: OUTPUT is required; a name that starts with - goes after --, which ends the "
+       "options (see cgapcx --help)\n"},
+  };
+  const auto before = entries();
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(), before);
+  }
+  const run_result dashed = cgapcx(dir, {"make", "--", "-dash.pcx", "out.pcx"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+}
+
 // The lowest address-space limit, in steps of 128 KiB, under which the
 // tool starts at all.
 rlim_t lowest_limit(const fs::path& cwd) {

@@ -60,6 +60,21 @@ const words<dither_kind> DITHERS = {{"none", dither_kind::none},
 const words<check_format> FORMATS = {{"text", check_format::text},
                                      {"cmake", check_format::cmake}};
 
+// A whole number from low to high, said so when the text is another number.
+CLI::Validator whole_number(int low, int high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [low, high, range](std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) return text + " is not a whole number; it must be one from " + range;
+        const int value = std::stoi(text);
+        if (value < low || value > high) return text + " is not in range " + range;
+        return {};
+      },
+      "INT in " + range);
+}
+
 // Palettes as 2 x palette + high, and RGBI colours, each with "auto" or not.
 words<int> palette_words(bool with_auto) {
   words<int> w;
@@ -145,7 +160,9 @@ CLI::App* add_show(CLI::App& app, show_options& o, picks& p) {
       "show", "Render a CGA picture as a PNG, as the CGA screen shows it");
   c->add_option("PICTURE", o.picture, "CGA PCX picture")->required();
   c->add_option("OUTPUT", o.output, "PNG to write")->required();
-  c->add_option("--scale", o.scale, "Whole-number zoom")->check(CLI::Range(1, 16));
+  c->add_option("--scale", o.scale, "Whole-number zoom, 1 to 16")
+      ->check(whole_number(1, 16))
+      ->type_name("INT");
   c->add_flag("--aspect", o.aspect, "Stretch to the 4:3 display");
   add_colours(c, p, false,
               {"Palette, for a colour map that does not say", "Background colour: 0..15",
@@ -210,6 +227,14 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RequiredError& e) {
+    // With an argument that starts with '-', most often a name taken for an
+    // option.
+    bool dash = false;
+    for (int i = 1; i < argc; ++i) dash = dash || argv[i][0] == '-';
+    return usage(std::string(e.what()) +
+                 (dash ? "; a name that starts with - goes after --, which ends the options"
+                       : ""));
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version
     return usage(e.what());
