@@ -7,6 +7,9 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "images.h"
 #include "png.h"
 #include "png_bytes.h"
@@ -269,6 +272,86 @@ TEST_F(cgapcx_fault_test, running_out_of_memory_ends_in_a_message_and_leaves_the
     }
     write_file(dir / "old.pcx", std::string("an older picture"));
     write_file(dir / "old.png", std::string("an older rendering"));
+  }
+}
+
+// cgapcx with the fault shim preloaded (it is linked dynamically): the nth
+// call of `call` fails with errno `error`.
+run_result cgapcx_with_fault(const fs::path& cwd, const std::vector<std::string>& args,
+                             const std::string& fault) {
+  ::setenv("LD_PRELOAD", PCXARRAY_FAULT_SHIM, 1);
+  ::setenv("PCXARRAY_FAULT", fault.c_str(), 1);
+  const run_result r = cgapcx(cwd, args);
+  ::unsetenv("LD_PRELOAD");
+  ::unsetenv("PCXARRAY_FAULT");
+  return r;
+}
+
+// Every system call of the platform layer that the shim can fail, failing
+// at each of its calls in turn until three runs in a row no longer meet the
+// fault, and allocations likewise (some 550 in a run, most of them the
+// parser's): each run either does all its work, as a run without faults
+// does, or ends with one line and exit status 1 and leaves every file as it
+// was.
+TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses_nothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  write_file(dir / "old.pcx", std::string("an older picture"));
+  write_file(dir / "old.png", std::string("an older rendering"));
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+  } runs[] = {
+      {{"make", "art.png", "old.pcx"}, "old.pcx"},
+      {{"show", "pic.pcx", "old.png", "--scale", "2"}, "old.png"},
+      {{"check", "pic.pcx"}, nullptr},
+  };
+  const struct {
+    const char* call;
+    int error;
+  } faults[] = {
+      {"open", EACCES},  {"fstat", EIO},     {"fcntl", EIO},    {"read", EIO},
+      {"write", ENOSPC}, {"close", EIO},     {"fchmod", EPERM}, {"openat", EMFILE},
+      {"fstatat", EIO},  {"renameat", EXDEV}, {"malloc", ENOMEM},
+  };
+  for (const auto& run : runs) {
+    const run_result clean = cgapcx(dir, run.args);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string made = run.output ? read_file(dir / run.output) : std::string();
+    if (run.output) write_file(dir / run.output, std::string("an older one"));
+    const auto before = entries();
+    for (const auto& f : faults) {
+      int failed = 0;
+      for (int n = 1, clean_runs = 0; clean_runs < 3 && n < 3000; ++n) {
+        const std::string fault =
+            std::string(f.call) + ":" + std::to_string(n) + ":" + std::to_string(f.error);
+        SCOPED_TRACE(run.args[0] + " with " + fault);
+        const run_result r = cgapcx_with_fault(dir, run.args, fault);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(entries(), before);
+        if (r.status == 0) {
+          ++clean_runs;
+          EXPECT_EQ(r.out, clean.out);
+          if (run.output) {
+            EXPECT_EQ(read_file(dir / run.output), made);
+            write_file(dir / run.output, std::string("an older one"));
+          }
+          continue;
+        }
+        clean_runs = 0;
+        ++failed;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("cgapcx: ", 0), 0u) << r.err;
+        if (run.output) {
+          EXPECT_EQ(read_file(dir / run.output), "an older one");
+        }
+      }
+      if (std::string(f.call) == "malloc" || std::string(f.call) == "open") {
+        EXPECT_GT(failed, 0) << run.args[0] << " never met a failing " << f.call;
+      }
+    }
   }
 }
 

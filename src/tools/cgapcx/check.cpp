@@ -5,7 +5,6 @@
 // --format=cmake each picture gets one line of key=value words instead.
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -82,13 +81,8 @@ bool check_one(const std::string& picture, check_format format, std::FILE* out,
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& picture : options.pictures) {
-    try {
-      if (!check_one(picture, options.format, out, err)) status = 1;
-    } catch (const std::bad_alloc&) {
-      // Its message, as for a picture that cannot be read; the next may fit.
-      message::report(err, picture.c_str(), std::strerror(ENOMEM));
-      status = 1;
-    }
+    reading(picture);
+    if (!check_one(picture, options.format, out, err)) status = 1;
   }
   if (std::fflush(out) != 0) {
     message::report(err, "standard output", std::strerror(errno));

@@ -58,6 +58,10 @@ struct show_options {
   std::optional<int> foreground;
 };
 
+// Names the file that a command starts to read, for the message that ends
+// a run that runs out of memory. The name must outlive the command.
+void reading(const std::string& name);
+
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err);
 command_end run_make(const make_options& options, std::FILE* err);
 command_end run_show(const show_options& options, std::FILE* err);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -187,22 +188,45 @@ std::string finish_make(make_options& o, const picks& p) {
   return {};
 }
 
-// Memory that runs out ends the run with its message, as any failure does,
-// not with std::terminate: the temporary file goes first, and the message
-// allocates nothing.
-int out_of_memory(const std::string& name) {
-  platform::discard_temp_now();
-  message::report(stderr, name.c_str(), std::strerror(ENOMEM));
-  return 1;
-}
-
 void finish_show(show_options& o, const picks& p) {
   if (p.palette != AUTO) o.palette = palette_name{p.palette / 2, p.palette % 2 == 1};
   o.background = unless_auto(p.background);
   o.foreground = unless_auto(p.foreground);
 }
 
+
+// The file being read, for the message of a run that runs out of memory;
+// null before there is one.
+const char* file_read = nullptr;
+
+// Memory that runs out ends the run with its message, as any failure does,
+// not with std::terminate, wherever it happens: in the parser's static
+// objects before main, or in the middle of a command. The temporary file
+// goes first, and the message allocates nothing.
+[[noreturn]] void out_of_memory() {
+  platform::discard_temp_now();
+  message::set_program("cgapcx");
+  if (file_read != nullptr)
+    message::report(stderr, file_read, std::strerror(ENOMEM));
+  else
+    message::report_plain(stderr, std::strerror(ENOMEM));
+  std::_Exit(1);
+}
+
 }  // namespace
+
+void reading(const std::string& name) { file_read = name.c_str(); }
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  out_of_memory();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
 
 #ifdef _WIN32
 // On Windows the entry point is platform_win.cpp's wmain, which passes the
@@ -210,8 +234,9 @@ void finish_show(show_options& o, const picks& p) {
 #define main platform_main
 #endif
 
-int main(int argc, char** argv) {
-  message::set_program("cgapcx");
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"cgapcx: makes, checks and shows the CGA PCX pictures that pcxarray takes"};
   app.name("cgapcx");
   app.set_version_flag("--version", "cgapcx " CGAPCX_VERSION);
@@ -242,23 +267,26 @@ int main(int argc, char** argv) {
 
   command_end end;
   if (check_command->parsed()) {
-    end = run_check(check, stdout, stderr);  // which meets running out of memory itself
+    end = run_check(check, stdout, stderr);
   } else if (make_command->parsed()) {
     const std::string why = finish_make(make, make_picks);
     if (!why.empty()) return usage(why);
-    try {
-      end = run_make(make, stderr);
-    } catch (const std::bad_alloc&) {
-      return out_of_memory(make.input);
-    }
+    end = run_make(make, stderr);
   } else {
     finish_show(show, show_picks);
-    try {
-      end = run_show(show, stderr);
-    } catch (const std::bad_alloc&) {
-      return out_of_memory(show.picture);
-    }
+    end = run_show(show, stderr);
   }
   if (!end.usage_error.empty()) return usage(end.usage_error);
   return end.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  message::set_program("cgapcx");
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();  // thrown by the PNG encoder's allocations
+  }
 }

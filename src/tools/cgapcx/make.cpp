@@ -39,6 +39,7 @@ std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
 command_end run_make(const make_options& o, std::FILE* err) {
   if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
   if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
+  reading(o.input);
   picture_source source;
   if (const std::string why = source.open(o.input); !why.empty()) return fail(err, o.input, why);
 
@@ -76,15 +77,17 @@ command_end run_make(const make_options& o, std::FILE* err) {
       return fail(err, o.input, why);
 
   const quantized q = quantize(image, fit.choice, o.dither);
-  const std::string error = replace_file(
-      o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));
-  if (!error.empty()) return fail(err, o.output, error);
+  // The summary is made before the output replaces the older one, so that
+  // memory running out for it cannot fail a run whose output is written.
+  char error_text[32];
+  std::snprintf(error_text, sizeof error_text, "%.4f (Oklab)", q.mean_error);
   const std::string summary = "mode " + std::to_string(fit.choice.mode()) + ", " +
                               fit.choice.describe() + "; " +
                               std::to_string(count_colours(input.image)) +
-                              " input colours; mean error ";
-  char error_text[32];
-  std::snprintf(error_text, sizeof error_text, "%.4f (Oklab)", q.mean_error);
-  message::report(err, o.output, summary + error_text);
+                              " input colours; mean error " + error_text;
+  const std::string error = replace_file(
+      o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));
+  if (!error.empty()) return fail(err, o.output, error);
+  message::report(err, o.output, summary);
   return {0, {}};
 }

@@ -66,6 +66,7 @@ command_end run_show(const show_options& o, std::FILE* err) {
   if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
   if (same_file(o.picture, o.output))
     return fail(err, o.output, "output would overwrite the picture");
+  reading(o.picture);
   picture_source source;
   if (const std::string why = source.open(o.picture); !why.empty())
     return fail(err, o.picture, why);
@@ -93,10 +94,12 @@ command_end run_show(const show_options& o, std::FILE* err) {
       render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
   const std::vector<std::uint8_t> png = write_png(shown);
   if (png.empty()) return fail(err, o.picture, "Cannot allocate memory");
+  // Made before the output is replaced, as make's summary is.
+  const std::string summary = std::to_string(shown.width) + " x " + std::to_string(shown.height) +
+                              ", mode " + std::to_string(choice->mode()) + ", " +
+                              choice->describe();
   const std::string error = replace_file(o.output, png);
   if (!error.empty()) return fail(err, o.output, error);
-  message::report(err, o.output,
-                  std::to_string(shown.width) + " x " + std::to_string(shown.height) + ", mode " +
-                      std::to_string(choice->mode()) + ", " + choice->describe());
+  message::report(err, o.output, summary);
   return {0, {}};
 }
