@@ -70,6 +70,9 @@ struct unpack_options {
   std::string picture;
   std::string output;
 };
+// Names the file that a command starts to read, for the message that ends
+// a run that runs out of memory. The name must outlive the command.
+void reading(const std::string& name);
 
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err);
 command_end run_make(const make_options& options, std::FILE* err);
