@@ -137,6 +137,14 @@ std::uint32_t crc_of(const std::uint8_t* data, std::size_t n) {
   return c ^ 0xFFFFFFFFu;
 }
 
+// A fuzzer's changes would almost never keep a CRC right, and so would never
+// reach the decoder behind the check: fuzzing builds leave it out.
+#ifdef PCXARRAY_FUZZING
+constexpr bool CHECK_CRCS = false;
+#else
+constexpr bool CHECK_CRCS = true;
+#endif
+
 // Where the chunks that matter here are, once every chunk is known sound.
 struct chunk_places {
   std::size_t palette_at = 0, palette_length = 0;  // PLTE's data
@@ -155,7 +163,8 @@ std::string chunk_refusal(const std::uint8_t* data, std::size_t n, chunk_places&
     const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
     if (chunk_length > n - at - 12)
       return "bad PNG: truncated (its " + type + " chunk runs past the end)";
-    if (crc_of(data + at + 4, std::size_t{chunk_length} + 4) != word(data + at + 8 + chunk_length))
+    if (CHECK_CRCS &&
+        crc_of(data + at + 4, std::size_t{chunk_length} + 4) != word(data + at + 8 + chunk_length))
       return "bad PNG: its " + type + " chunk at byte " + std::to_string(at) +
              " fails its CRC (the file is damaged)";
     if (type == "IEND") return image_data ? "" : "bad PNG: no IDAT chunk (no image data)";
