@@ -84,7 +84,32 @@ int usage(const std::string& why) {
 // The raw values of the options whose "auto" or absence is more than a value.
 struct picks {
   int palette = AUTO, background = AUTO, foreground = AUTO;
+  std::vector<std::string> maps;  // --map #RRGGBB=VALUE, checked by map_pin
 };
+
+// "#RRGGBB=V" as a pin, V 0..3; empty when the text is not one.
+std::optional<colour_pin> map_pin(const std::string& text) {
+  if (text.size() != 9 || text[0] != '#' || text[7] != '=' || text[8] < '0' || text[8] > '3')
+    return std::nullopt;
+  unsigned channel[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string pair = text.substr(static_cast<std::size_t>(1 + 2 * i), 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return std::nullopt;
+    channel[i] = static_cast<unsigned>(std::stoul(pair, nullptr, 16));
+  }
+  colour_pin pin;
+  pin.colour = {static_cast<std::uint8_t>(channel[0]), static_cast<std::uint8_t>(channel[1]),
+                static_cast<std::uint8_t>(channel[2])};
+  pin.value = text[8] - '0';
+  return pin;
+}
+
+const CLI::Validator MAP_TEXT(
+    [](std::string& text) -> std::string {
+      return map_pin(text) ? std::string() : text + " is not COLOUR=VALUE (#RRGGBB=0..3)";
+    },
+    "#RRGGBB=VALUE");
 
 CLI::App* add_check(CLI::App& app, check_options& o) {
   CLI::App* c = app.add_subcommand(
@@ -133,6 +158,10 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
       ->transform(one_of(DITHERS))->type_name("TEXT");
   c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
   c->add_flag("--fit", o.fit, "Scale any size into the screen, letterboxed");
+  c->add_option("--map", p.maps,
+                "Send a colour of flat art to a pixel value, #RRGGBB=0..3 (0..1 at 640); "
+                "repeatable")
+      ->check(MAP_TEXT)->type_name("COLOUR=VALUE")->expected(1)->take_all();
   return c;
 }
 
@@ -163,6 +192,15 @@ std::string finish_make(make_options& o, const picks& p) {
   }
   o.request.background = unless_auto(p.background);
   o.request.foreground = unless_auto(p.foreground);
+  for (const std::string& text : p.maps) {
+    const colour_pin pin = *map_pin(text);
+    if (o.mode == screen_mode::wide && pin.value > 1)
+      return "--map " + text + ": 640 x 200 has pixel values 0 and 1";
+    for (const colour_pin& earlier : o.pins)
+      if (earlier.colour == pin.colour && earlier.value != pin.value)
+        return "--map " + text + ": that colour is mapped twice";
+    o.pins.push_back(pin);
+  }
   return {};
 }
 

@@ -1,8 +1,10 @@
 // cgapcx make: reads a PNG or PCX, fits it to the screen if asked, chooses
 // the palette, maps or dithers the pixels and writes the CGA picture.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "art.h"
 #include "commands.h"
 #include "files.h"
 #include "fit.h"
@@ -34,6 +36,58 @@ std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
   return "colour " + hex(miss->colour) + where + " is not in " + choice.describe() + " (--exact)";
 }
 
+struct conversion {
+  cga_choice choice;
+  quantized q;
+  std::string error;  // why the pins cannot be kept
+};
+
+bool has_clear_pixels(const rgb_image& image) {
+  return std::find(image.alpha.begin(), image.alpha.end(), 0) != image.alpha.end();
+}
+
+// Why a pin cannot be kept, or nothing.
+std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int values) {
+  const std::string name = hex(pin.colour) + "=" + std::to_string(pin.value);
+  if (pin.value >= values)
+    return "--map " + name + ": pixel values are 0.." + std::to_string(values - 1) + " here";
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    if (image.alpha_at(i) == 255 && image.pixels[i] == pin.colour) return {};
+  return "--map " + name + ": the picture has no opaque pixel of that colour";
+}
+
+// Flat art without dithering keeps its shapes apart (art.h); anything else
+// goes to its nearest colours or is dithered. Wholly transparent pixels do
+// not choose the background: it is black unless the art needs another.
+conversion convert(const rgb_image& image, const choice_request& request, const make_options& o) {
+  conversion c;
+  const bool art = o.dither == dither_kind::none && is_flat_art(image);
+  if (!o.pins.empty() && !art) {
+    c.error = "--map is for flat art without dithering (at most " + std::to_string(ART_COLOURS) +
+              " colours, --dither none)";
+    return c;
+  }
+  if (!art) {
+    const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+    c.choice = fit.choice;
+    c.q = quantize(image, fit.choice, o.dither);
+    return c;
+  }
+  for (const colour_pin& pin : o.pins)
+    if (c.error = pin_refusal(image, pin, request.wide ? 2 : 4); !c.error.empty()) return c;
+  art_fit fit;
+  choice_request on_black = request;
+  if (!request.wide && !request.background && has_clear_pixels(image)) {
+    on_black.background = 0;
+    fit = map_art(image, candidate_choices(on_black), o.pins);
+  }
+  if (on_black.background == request.background || fit.edges_kept < 0.95)
+    fit = map_art(image, candidate_choices(request), o.pins);
+  c.choice = fit.choice;
+  c.q = std::move(fit.q);
+  return c;
+}
+
 }  // namespace
 
 command_end run_make(const make_options& o, std::FILE* err) {
@@ -63,13 +117,14 @@ command_end run_make(const make_options& o, std::FILE* err) {
     image = std::move(fitted.image);
   }
 
-  const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+  const conversion fit = convert(image, request, o);
+  if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (o.exact)
     if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
       return fail(err, o.input, why);
 
   if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
-  const quantized q = quantize(image, fit.choice, o.dither);
+  const quantized& q = fit.q;
   const std::string error = replace_file(
       o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));
   if (!error.empty()) return fail(err, o.output, error);
