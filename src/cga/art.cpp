@@ -25,6 +25,9 @@ constexpr float EDGE_DISTANCE = 0.1f;
 constexpr float CHROMATIC = 0.05f;
 constexpr float MAX_HUE = 1.1f;
 constexpr float HUE_CHARGE = 0.1f;
+// And a far hue costs this much whatever the colour's share: small shapes
+// keep their hue too where some palette allows it.
+constexpr double HUE_FLOOR = 0.03;
 constexpr double FORBIDDEN = 1e30;
 constexpr double COLLISION = 1e6;  // two colours on one value, where each could have its own
 
@@ -114,7 +117,8 @@ problem problem_of(const colour_graph& g, const screen& s, const std::vector<int
       const float d = e.alpha == 0 ? 0 : distance(lab, s.lab[static_cast<std::size_t>(v)]);
       p.error[i * 4 + static_cast<std::size_t>(v)] = share * d;
       p.cost[i * 4 + static_cast<std::size_t>(v)] =
-          share * d + weight * hue_charge(lab, s.lab[static_cast<std::size_t>(v)]);
+          share * d + (weight + HUE_FLOOR / HUE_CHARGE) *
+                          hue_charge(lab, s.lab[static_cast<std::size_t>(v)]);
     }
   }
   p.pair.assign(p.k * p.k, 0);

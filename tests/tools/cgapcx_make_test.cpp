@@ -120,14 +120,15 @@ TEST_F(make_tool_test, exact_refuses_a_colour_outside_the_palette_and_names_wher
   EXPECT_EQ(r.err,
             "cgapcx: art.png: colour #12ABEF at 300,7 is not in palette 1 high, background 0 "
             "(--exact)\n");
-  // Palette 0 lacks magenta and white; the cyan of the first pixels makes
-  // the best background.
+  // Palette 0 lacks cyan, magenta and white; art keeps its black as the
+  // background, since greys shown in colour cost a charge, so the cyan of
+  // the first pixel is the first miss.
   const run_result fixed =
       cgapcx(dir, {"make", "fine.png", "out.pcx", "--exact", "--palette", "0"});
   EXPECT_EQ(fixed.status, 1);
   EXPECT_EQ(
       fixed.err,
-      "cgapcx: fine.png: colour #FF55FF at 7,0 is not in palette 0, background 11 (--exact)\n");
+      "cgapcx: fine.png: colour #55FFFF at 0,0 is not in palette 0, background 0 (--exact)\n");
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 }
 
