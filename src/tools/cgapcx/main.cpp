@@ -152,7 +152,9 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
       ->transform(one_of(MODES))->type_name("TEXT");
   add_colours(c, p, true,
               {"CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto",
-               "Background colour: 0..15 or auto",
+               "Background colour, pixel value 0: 0..15 or auto. Wholly transparent pixels are "
+               "pixel value 0 and do not choose it: it is black unless given (or flat art needs "
+               "another to keep its colours apart); partly transparent ones blend onto it",
                "Foreground colour on black for 640 x 200: 0..15 or auto"});
   c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
       ->transform(one_of(DITHERS))->type_name("TEXT");

@@ -59,7 +59,8 @@ std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int value
 // Flat art without dithering keeps its shapes apart (art.h); anything else
 // goes to its nearest colours or is dithered. Wholly transparent pixels do
 // not choose the background: it is black unless the art needs another.
-conversion convert(const rgb_image& image, const choice_request& request, const make_options& o) {
+conversion convert(const rgb_image& image, const choice_request& request, const make_options& o,
+                   bool input_clear) {
   conversion c;
   const bool art = o.dither == dither_kind::none && is_flat_art(image);
   if (!o.pins.empty() && !art) {
@@ -68,7 +69,11 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     return c;
   }
   if (!art) {
-    const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+    // Only the input's own transparency: the margins --fit leaves do not
+    // change what a photo gets.
+    choice_request r = request;
+    if (!r.wide && !r.background && input_clear) r.background = 0;
+    const palette_fit fit = choose_palette(image, candidate_choices(r), o.dither);
     c.choice = fit.choice;
     c.q = quantize(image, fit.choice, o.dither);
     return c;
@@ -117,7 +122,7 @@ command_end run_make(const make_options& o, std::FILE* err) {
     image = std::move(fitted.image);
   }
 
-  const conversion fit = convert(image, request, o);
+  const conversion fit = convert(image, request, o, has_clear_pixels(input.image));
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (o.exact)
     if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
