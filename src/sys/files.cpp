@@ -109,6 +109,8 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   const std::size_t cut = platform::file_name_start(target);
   platform::output_directory directory;
   int error = directory.open(target.substr(0, cut));
+  // What is missing then is the directory, not the file: name it.
+  if (error == ENOENT) return "no directory " + target.substr(0, cut) + " to write into";
   if (error != 0) return platform::error_text(error);
   // Refused before a temporary file is made, with the reason a rename over
   // a directory gives on POSIX (Windows would say "Permission denied").

@@ -7,6 +7,7 @@
 // parser's or a command's, is reported here.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -76,9 +77,70 @@ std::optional<int> unless_auto(int value) {
   return value == AUTO ? std::nullopt : std::optional<int>(value);
 }
 
-int usage(const std::string& why) {
-  message::report_plain(stderr, why + " (see cgapcx --help)");
+// A usage error, pointing to the help of the command it is in, if any.
+int usage(const std::string& why, const std::string& command = {}) {
+  message::report_plain(stderr,
+                        why + " (see cgapcx " + (command.empty() ? "" : command + " ") + "--help)");
   return USAGE_ERROR;
+}
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The name nearest to a mistyped word, or empty when none is near: at most
+// two letters, and no more than half of the word, changed.
+std::string nearest_name(const std::string& word, const std::vector<std::string>& names) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const std::string& name : names) {
+    const std::size_t d = edit_distance(word, name);
+    if (d < best_distance && 2 * d <= std::max(word.size(), name.size())) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// What a parse error means for a person who mistyped: the unknown option or
+// command, named with the nearest valid one; empty to keep the parser's.
+std::string explain_unknown(const CLI::App& app, const CLI::App* command,
+                            const std::vector<std::string>& args) {
+  if (command == nullptr) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+    for (const std::string& arg : args) {
+      if (arg.rfind("-", 0) == 0) continue;
+      const std::string near = nearest_name(arg, commands);
+      return "unknown command " + arg +
+             (near.empty() ? "; the commands are check, make and show" : "; did you mean " + near + "?");
+    }
+    return {};
+  }
+  std::vector<std::string> options;
+  for (const CLI::App* in : {&app, command})
+    for (const CLI::Option* option : in->get_options())
+      for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(options.begin(), options.end(), name) != options.end()) continue;
+    const std::string near = nearest_name(name, options);
+    return "unknown option " + name + (near.empty() ? "" : "; did you mean " + near + "?");
+  }
+  return {};
 }
 
 // The raw values of the options whose "auto" or absence is more than a value.
@@ -239,7 +301,11 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version
-    return usage(e.what());
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    const CLI::App* command = parsed.empty() ? nullptr : parsed.front();
+    const std::string unknown =
+        explain_unknown(app, command, std::vector<std::string>(argv + 1, argv + argc));
+    return usage(unknown.empty() ? e.what() : unknown, command ? command->get_name() : "");
   }
 
   command_end end;
@@ -247,12 +313,15 @@ int main(int argc, char** argv) {
     end = run_check(check, stdout, stderr);
   } else if (make_command->parsed()) {
     const std::string why = finish_make(make, make_picks);
-    if (!why.empty()) return usage(why);
+    if (!why.empty()) return usage(why, "make");
     end = run_make(make, stderr);
   } else {
     finish_show(show, show_picks);
     end = run_show(show, stderr);
   }
-  if (!end.usage_error.empty()) return usage(end.usage_error);
+  if (!end.usage_error.empty())
+    return usage(end.usage_error, check_command->parsed()  ? "check"
+                                  : make_command->parsed() ? "make"
+                                                           : "show");
   return end.status;
 }

@@ -129,6 +129,13 @@ command_end run_make(const make_options& o, std::FILE* err) {
       return fail(err, o.input, why);
 
   if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
+  const output_refusal refusal =
+      refuse_output(o.output, ".pcx", "a PCX", "cgapcx make INPUT OUTPUT.PCX");
+  if (refusal.usage) return usage_error(refusal.why);
+  if (!refusal.why.empty()) {
+    message::report_plain(err, refusal.why);
+    return {1, {}};
+  }
   const quantized& q = fit.q;
   const std::string error = replace_file(
       o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));

@@ -1,5 +1,7 @@
 #include "picture_input.h"
 
+#include <cstring>
+
 #include "cga_choice.h"
 #include "files.h"
 #include "png.h"
@@ -22,4 +24,43 @@ pcx_picture read_picture(const std::string& name) {
   if (n > 0 && data[0] == 10) return read_pcx(data, n, screen_defaults());
   p.error = n == 0 ? "empty file" : "not a PNG or PCX picture";
   return p;
+}
+
+std::string file_kind(const std::string& name) {
+  platform::input_file in;
+  platform::file_info info;
+  if (!open_regular_file(name, in, info).empty()) return {};
+  std::uint8_t head[8] = {};
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const long n = read_some(in.fd(), head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) return "empty";
+  if (looks_like_png(head, got)) return "a PNG";
+  if (head[0] == 10) return "a PCX";
+  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "a JPEG";
+  if (got >= 4 && std::memcmp(head, "GIF8", 4) == 0) return "a GIF";
+  if (got >= 2 && head[0] == 'B' && head[1] == 'M') return "a BMP";
+  return "something else";
+}
+
+output_refusal refuse_output(const std::string& output, const char* extension, const char* kind,
+                             const char* usage) {
+  const std::string found = file_kind(output);
+  if (!found.empty() && found != kind) {
+    const std::string is = found == "empty"            ? "is an empty file"
+                           : found == "something else" ? std::string("is not ") + kind + " picture"
+                                                       : "is " + found;
+    return {output + " " + is + ", not replaced: " + usage, false};
+  }
+  const std::size_t n = std::strlen(extension);
+  bool named = output.size() > n;
+  for (std::size_t i = 0; named && i < n; ++i) {
+    const char c = output[output.size() - n + i];
+    named = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[i];
+  }
+  if (!named) return {output + " does not end in " + extension + ": " + usage, true};
+  return {};
 }

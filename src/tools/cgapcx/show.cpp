@@ -79,6 +79,13 @@ command_end run_show(const show_options& o, std::FILE* err) {
                     std::to_string(out_height) + " pixels");
   if (same_file(o.picture, o.output))
     return fail(err, o.output, "output would overwrite the picture");
+  const output_refusal refusal =
+      refuse_output(o.output, ".png", "a PNG", "cgapcx show PICTURE OUTPUT.png");
+  if (refusal.usage) return usage_error(refusal.why);
+  if (!refusal.why.empty()) {
+    message::report_plain(err, refusal.why);
+    return {1, {}};
+  }
   const rgb_image shown =
       render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
   const std::vector<std::uint8_t> png = write_png(shown);
