@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "images.h"
 #include "pcx_reader.h"
 #include "png.h"
@@ -447,4 +449,60 @@ TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {
   // A PCX in a name of capitals is the kind make writes, and is replaced.
   write_file(dir / "OLD.PCX", read_file(dir / "pic.pcx"));
   EXPECT_EQ(cgapcx(dir, {"make", "art.png", "OLD.PCX"}).status, 0);
+}
+
+namespace {
+
+rgb_image scaled_up(const rgb_image& image, int factor) {
+  return image_of(image.width * factor, image.height * factor, [&](int x, int y) {
+    return image.pixels[static_cast<std::size_t>(y / factor * image.width + x / factor)];
+  });
+}
+
+}  // namespace
+
+TEST_F(make_tool_test, whole_number_exports_come_back_as_drawn_and_fitting_adds_no_colour) {
+  const rgb_image art = four_colour_art();
+  const rgb_image amber = image_of(640, 200, [](int x, int y) {
+    return (x / 3 + y / 2) % 5 == 0 ? rgb{0xFF, 0xB0, 0x00} : rgb{0, 0, 0};
+  });
+  write_file(dir / "art.png", write_png(art));
+  write_file(dir / "amber.png", write_png(amber));
+  ASSERT_EQ(cgapcx(dir, {"make", "art.png", "art.pcx"}).status, 0);
+  ASSERT_EQ(cgapcx(dir, {"make", "amber.png", "amber.pcx"}).status, 0);
+  const struct {
+    const char* from;
+    rgb_image image;
+    std::vector<std::string> options;
+    const char* same_as;
+  } cases[] = {
+      {"x2.png", scaled_up(art, 2), {}, "art.pcx"},
+      {"x3.png", scaled_up(art, 3), {"--fit"}, "art.pcx"},
+      {"x4.png", scaled_up(art, 4), {}, "art.pcx"},
+      {"wide2.png", scaled_up(amber, 2), {}, "amber.pcx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    write_file(dir / c.from, write_png(c.image));
+    std::vector<std::string> args = {"make", c.from, "out.pcx"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const run_result r = cgapcx(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "out.pcx"), read_file(dir / c.same_as));
+  }
+  // 400 x 250 of white with a red block: scaled into the screen, its edges
+  // get no pink, so only three values show (the margins are value 0).
+  const rgb_image block = image_of(400, 250, [](int x, int y) {
+    return x >= 100 && x < 301 && y >= 80 && y < 171 ? rgb{0xC0, 0x30, 0x30}
+                                                     : rgb{0xF0, 0xF0, 0xF0};
+  });
+  write_file(dir / "block.png", write_png(block));
+  const run_result r = cgapcx(dir, {"make", "block.png", "out.pcx", "--fit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("background 0;"), std::string::npos) << r.err;
+  const pcx_picture p = read_back(dir / "out.pcx");
+  ASSERT_EQ(p.error, "");
+  std::map<int, int> counts;
+  for (const std::uint8_t v : p.indices) ++counts[v];
+  EXPECT_EQ(counts.size(), 3u);
 }

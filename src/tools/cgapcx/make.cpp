@@ -93,6 +93,28 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
   return c;
 }
 
+// The picture at the screen's size, or why not. Flat art a whole number of
+// times the screen's size is reduced by blocks, with or without --fit, so
+// that an export at twice the size comes back as drawn; fitted flat art
+// without dithering keeps to its own colours.
+std::string to_screen(rgb_image& image, const make_options& o, int width) {
+  if (image.width == width && image.height == SCREEN_HEIGHT) return {};
+  const bool art = is_flat_art(image);
+  const int factor = whole_factor(image.width, image.height, width, SCREEN_HEIGHT);
+  if (art && factor > 1) {
+    image = reduce_by(image, factor);
+    return {};
+  }
+  if (!o.fit)
+    return std::to_string(image.width) + " x " + std::to_string(image.height) +
+           ", not the screen's " + std::to_string(width) + " x 200 (--fit scales it)";
+  image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
+  if (!fitted.error.empty()) return fitted.error;
+  image = art && o.dither == dither_kind::none ? snap_to_colours(fitted.image, image)
+                                               : std::move(fitted.image);
+  return {};
+}
+
 }  // namespace
 
 command_end run_make(const make_options& o, std::FILE* err) {
@@ -101,9 +123,13 @@ command_end run_make(const make_options& o, std::FILE* err) {
   rgb_image image = input.image;
 
   choice_request request = o.request;
+  // 640 x 200 is the wide screen, and so is flat art a whole number of
+  // times its size (1280 x 400).
   request.wide = o.mode == screen_mode::wide ||
-                 (o.mode == screen_mode::automatic && image.width == 640 &&
-                  image.height == SCREEN_HEIGHT);
+                 (o.mode == screen_mode::automatic &&
+                  ((image.width == 640 && image.height == SCREEN_HEIGHT) ||
+                   (whole_factor(image.width, image.height, 640, SCREEN_HEIGHT) > 1 &&
+                    is_flat_art(image))));
   if (request.wide && (request.palette || request.background))
     return usage_error(
         "--palette and --background are for 320 x 200; 640 x 200 takes --foreground");
@@ -112,15 +138,8 @@ command_end run_make(const make_options& o, std::FILE* err) {
         "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
         "--background");
   const int width = request.wide ? 640 : 320;
-  if (image.width != width || image.height != SCREEN_HEIGHT) {
-    if (!o.fit)
-      return fail(err, o.input, std::to_string(image.width) + " x " + std::to_string(image.height) +
-                               ", not the screen's " + std::to_string(width) +
-                               " x 200 (--fit scales it)");
-    image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
-    if (!fitted.error.empty()) return fail(err, o.input, fitted.error);
-    image = std::move(fitted.image);
-  }
+  if (const std::string why = to_screen(image, o, width); !why.empty())
+    return fail(err, o.input, why);
 
   const conversion fit = convert(image, request, o, has_clear_pixels(input.image));
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
