@@ -214,7 +214,7 @@ art_fit map_art(const rgb_image& image, const std::vector<cga_choice>& candidate
   for (std::size_t i = 0; i < g.colours.size(); ++i) {
     if (g.colours[i].alpha == 0) pinned[i] = 0;
     for (const colour_pin& pin : pins)
-      if (g.colours[i].alpha == 255 && canonical(pin.colour) == g.colours[i].colour)
+      if (g.colours[i].alpha == 255 && canonical(pin_colour(pin)) == g.colours[i].colour)
         pinned[i] = pin.value;
   }
   const double pixels = std::max<double>(1, static_cast<double>(image.pixels.size()));
@@ -256,4 +256,15 @@ double edges_kept(const rgb_image& image, const std::vector<std::uint8_t>& value
     if (i + w < image.pixels.size()) look(i, i + w);
   }
   return edges == 0 ? 1.0 : static_cast<double>(kept) / static_cast<double>(edges);
+}
+
+rgb_image with_rgbi_colours(rgb_image image) {
+  for (rgb& p : image.pixels)
+    if (const auto index = near_rgbi_index(p)) p = RGBI_COLOURS[static_cast<std::size_t>(*index)];
+  return image;
+}
+
+rgb pin_colour(const colour_pin& pin) {
+  const auto index = near_rgbi_index(pin.colour);
+  return index ? RGBI_COLOURS[static_cast<std::size_t>(*index)] : pin.colour;
 }

@@ -20,6 +20,10 @@ struct colour_pin {
   int value = 0;
 };
 
+// The colour a pin stands for: an RGBI colour if it is near one, as the
+// picture's colours are taken (with_rgbi_colours).
+rgb pin_colour(const colour_pin& pin);
+
 // At most ART_COLOURS opaque colours, and at least ART_FLATNESS of the pairs
 // of neighbouring pixels of one colour.
 constexpr std::size_t ART_COLOURS = 64;
@@ -40,6 +44,10 @@ struct art_fit {
 // be empty.
 art_fit map_art(const rgb_image& image, const std::vector<cga_choice>& candidates,
                 const std::vector<colour_pin>& pins);
+
+// The picture with each colour within RGBI_TOLERANCE of an RGBI colour made
+// that colour, so that art drawn through a 6-bit DAC matches exactly.
+rgb_image with_rgbi_colours(rgb_image image);
 
 // The share of pairs of neighbouring pixels (across and down) that differ
 // in the picture and still differ in the pixel values; 1 when none differ.

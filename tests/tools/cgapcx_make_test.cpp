@@ -506,3 +506,39 @@ TEST_F(make_tool_test, whole_number_exports_come_back_as_drawn_and_fitting_adds_
   for (const std::uint8_t v : p.indices) ++counts[v];
   EXPECT_EQ(counts.size(), 3u);
 }
+
+// Art drawn through a 6-bit DAC (levels 00, 54, A8, FC) or rounded a little
+// either way is taken in the RGBI colours, for matching and for --exact.
+TEST_F(make_tool_test, colours_near_the_rgbi_ones_count_as_them) {
+  const cga_choice c = choice_of(4, 0, true, 1);
+  const rgb_image exact = pattern_art(c);
+  const struct {
+    const char* name;
+    std::uint8_t levels[4];  // what 00, 55, AA and FF became
+  } cases[] = {{"dac.png", {0x00, 0x54, 0xA8, 0xFC}}, {"rounded.png", {0x03, 0x58, 0xAD, 0xF8}}};
+  write_file(dir / "exact.png", write_png(exact));
+  ASSERT_EQ(cgapcx(dir, {"make", "exact.png", "exact.pcx", "--exact"}).status, 0);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    rgb_image near = exact;
+    const auto level = [&k](std::uint8_t v) { return k.levels[v / 0x55]; };
+    for (rgb& p : near.pixels) p = {level(p.r), level(p.g), level(p.b)};
+    write_file(dir / k.name, write_png(near));
+    const run_result r = cgapcx(dir, {"make", k.name, "out.pcx", "--exact"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "cgapcx: out.pcx: mode 4, palette 0 high, background 1; 4 input colours; mean "
+              "error 0.0000 (Oklab)\n");
+    EXPECT_EQ(read_file(dir / "out.pcx"), read_file(dir / "exact.pcx"));
+  }
+  // Ten away is another colour: --exact names it.
+  rgb_image off = exact;
+  off.pixels[0] = {0x0A, 0x0A, 0xAA};
+  write_file(dir / "off.png", write_png(off));
+  const run_result r = cgapcx(dir, {"make", "off.png", "out.pcx", "--exact", "--palette",
+                                    "0-high", "--background", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "cgapcx: off.png: colour #0A0AAA at 0,0 is not in palette 0 high, background 1 "
+            "(--exact)\n");
+}

@@ -51,8 +51,9 @@ std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int value
   const std::string name = hex(pin.colour) + "=" + std::to_string(pin.value);
   if (pin.value >= values)
     return "--map " + name + ": pixel values are 0.." + std::to_string(values - 1) + " here";
+  const rgb colour = pin_colour(pin);
   for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    if (image.alpha_at(i) == 255 && image.pixels[i] == pin.colour) return {};
+    if (image.alpha_at(i) == 255 && image.pixels[i] == colour) return {};
   return "--map " + name + ": the picture has no opaque pixel of that colour";
 }
 
@@ -141,6 +142,8 @@ command_end run_make(const make_options& o, std::FILE* err) {
   if (const std::string why = to_screen(image, o, width); !why.empty())
     return fail(err, o.input, why);
 
+  // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
+  if (is_flat_art(image)) image = with_rgbi_colours(std::move(image));
   const conversion fit = convert(image, request, o, has_clear_pixels(input.image));
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (o.exact)
