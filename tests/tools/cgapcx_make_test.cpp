@@ -164,7 +164,7 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     const char* err;
   } cases[] = {
       {{"make", "none.png", "old.pcx"}, "cgapcx: none.png: No such file or directory\n"},
-      {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG or PCX picture\n"},
+      {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "cut.png", "old.pcx"}, nullptr},
       {{"make", "sub", "old.pcx"}, "cgapcx: sub: is a directory\n"},
       {{"make", "/dev/zero", "old.pcx"}, "cgapcx: /dev/zero: not a regular file\n"},
@@ -541,4 +541,45 @@ TEST_F(make_tool_test, colours_near_the_rgbi_ones_count_as_them) {
   EXPECT_EQ(r.err,
             "cgapcx: off.png: colour #0A0AAA at 0,0 is not in palette 0 high, background 1 "
             "(--exact)\n");
+}
+
+TEST_F(make_tool_test, makes_from_bmp_and_jpeg_and_check_names_what_another_file_is) {
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const rgb_image art = pattern_art(c);
+  std::vector<std::uint8_t> raw;
+  for (const rgb& p : art.pixels) raw.insert(raw.end(), {p.r, p.g, p.b});
+  std::vector<std::uint8_t> bmp, jpeg;
+  const auto append = [](void* context, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(context);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  ASSERT_NE(stbi_write_bmp_to_func(append, &bmp, 320, 200, 3, raw.data()), 0);
+  ASSERT_NE(stbi_write_jpg_to_func(append, &jpeg, 320, 200, 3, raw.data(), 90), 0);
+  write_file(dir / "art.bmp", bmp);
+  write_file(dir / "art.jpg", jpeg);
+  write_file(dir / "art.png", write_png(art));
+  const run_result from_bmp = cgapcx(dir, {"make", "art.bmp", "bmp.pcx"});
+  ASSERT_EQ(from_bmp.status, 0) << from_bmp.err;
+  EXPECT_EQ(as_bytes(read_file(dir / "bmp.pcx")), cga_pcx(pattern_values(c), c));
+  // A JPEG of the art is a photo of it: any picture, but a picture.
+  const run_result from_jpeg = cgapcx(dir, {"make", "art.jpg", "jpeg.pcx", "--dither", "none"});
+  EXPECT_EQ(from_jpeg.status, 0) << from_jpeg.err;
+
+  const struct {
+    const char* name;
+    const char* out;
+  } cases[] = {
+      {"art.png", "art.png: not a PCX picture but a PNG; make one with: cgapcx make art.png "
+                  "OUTPUT.PCX\n"},
+      {"art.bmp", "art.bmp: not a PCX picture but a BMP; make one with: cgapcx make art.bmp "
+                  "OUTPUT.PCX\n"},
+      {"art.jpg", "art.jpg: not a PCX picture but a JPEG; make one with: cgapcx make art.jpg "
+                  "OUTPUT.PCX\n"},
+  };
+  for (const auto& k : cases) {
+    const run_result r = cgapcx(dir, {"check", k.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, k.out);
+    EXPECT_EQ(r.err, "");
+  }
 }

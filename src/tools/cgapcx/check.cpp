@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "files.h"
+#include "formats.h"
 #include "message.h"
 #include "picture_check.h"
 
@@ -65,6 +66,16 @@ command_end run_check(const check_options& options, std::FILE* out, std::FILE* e
       continue;
     }
     const std::string shown = message::shown_name(picture);
+    // A picture of another kind gets one line saying what it is, not the
+    // header fields its bytes would make.
+    const picture_format format = format_of(p.bytes.data(), p.bytes.size());
+    if (options.format == check_format::text && format != picture_format::pcx &&
+        format != picture_format::unknown) {
+      std::fprintf(out, "%s: not a PCX picture but a %s; make one with: cgapcx make %s %s\n",
+                   shown.c_str(), format_name(format), shown.c_str(), "OUTPUT.PCX");
+      status = 1;
+      continue;
+    }
     const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
     if (options.format == check_format::cmake) {
       std::fprintf(out, "%s\n", build_line(r).c_str());

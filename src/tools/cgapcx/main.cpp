@@ -208,7 +208,8 @@ void add_colours(CLI::App* c, picks& p, bool with_auto, const colour_help& help)
 CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   CLI::App* c = app.add_subcommand(
       "make", "Make a CGA picture that pcxarray accepts from a PNG or any PCX");
-  c->add_option("INPUT", o.input, "PNG or PCX picture")->required();
+  c->add_option("INPUT", o.input, "PNG, PCX, BMP, GIF (its first frame) or JPEG picture")
+      ->required();
   c->add_option("OUTPUT", o.output, "PCX picture to write")->required();
   c->add_option("--mode", o.mode, "Screen: 320 (four colours) or 640 (two)")
       ->transform(one_of(MODES))->type_name("TEXT");

@@ -4,6 +4,7 @@
 
 #include "cga_choice.h"
 #include "files.h"
+#include "formats.h"
 #include "png.h"
 
 pcx_picture read_picture(const std::string& name) {
@@ -22,7 +23,13 @@ pcx_picture read_picture(const std::string& name) {
     return p;
   }
   if (n > 0 && data[0] == 10) return read_pcx(data, n, screen_defaults());
-  p.error = n == 0 ? "empty file" : "not a PNG or PCX picture";
+  if (format_of(data, n) != picture_format::unknown) {
+    image_result other = read_stb_picture(data, n);
+    p.image = std::move(other.image);
+    p.error = std::move(other.error);
+    return p;
+  }
+  p.error = n == 0 ? "empty file" : "not a PNG, PCX, BMP, GIF or JPEG picture";
   return p;
 }
 
@@ -38,12 +45,9 @@ std::string file_kind(const std::string& name) {
     got += static_cast<std::size_t>(n);
   }
   if (got == 0) return "empty";
-  if (looks_like_png(head, got)) return "a PNG";
-  if (head[0] == 10) return "a PCX";
-  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "a JPEG";
-  if (got >= 4 && std::memcmp(head, "GIF8", 4) == 0) return "a GIF";
-  if (got >= 2 && head[0] == 'B' && head[1] == 'M') return "a BMP";
-  return "something else";
+  const picture_format format = format_of(head, got);
+  if (format == picture_format::unknown) return "something else";
+  return std::string("a ") + format_name(format);
 }
 
 output_refusal refuse_output(const std::string& output, const char* extension, const char* kind,
