@@ -21,6 +21,40 @@ std::string stb_failure(const char* format) {
   return std::string("bad ") + format + ": " + why;
 }
 
+// stb_image builds each Huffman table of a JPEG into 257 places whatever
+// its 16 counts add up to, so more than 256 codes write past the end: every
+// DHT segment, between scans too, is checked first.
+bool jpeg_tables_sound(const std::uint8_t* data, std::size_t n) {
+  std::size_t at = 2;
+  while (at + 1 < n) {
+    if (data[at] != 0xFF) {  // entropy-coded data, up to the next marker
+      ++at;
+      continue;
+    }
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (marker == 0xD9) return true;
+    // A table cut short is read on from the bytes that follow: refused.
+    if (at + 4 > n) return marker != 0xC4;
+    const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+    if (length < 2 || at + 2 + length > n) return marker != 0xC4;
+    if (marker == 0xC4) {
+      for (std::size_t t = at + 4; t < at + 2 + length;) {
+        if (t + 17 > at + 2 + length) return false;
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += data[t + i];
+        if (codes > 256) return false;
+        t += 17 + codes;
+      }
+    }
+    at += 2 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 picture_format format_of(const std::uint8_t* data, std::size_t n) {
@@ -54,6 +88,8 @@ image_result read_stb_picture(const std::uint8_t* data, std::size_t n) {
   const char* name = format_name(format);
   if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
   const int length = static_cast<int>(n);
+  if (format == picture_format::jpeg && !jpeg_tables_sound(data, n))
+    return refused("bad JPEG: a Huffman table of more than 256 codes");
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return refused(stb_failure(name));

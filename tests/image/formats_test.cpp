@@ -109,6 +109,12 @@ TEST(formats, sizes_beyond_the_limits_and_broken_files_are_refused) {
       {cut_gif, "bad GIF: "},
       {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, "not a BMP, GIF or JPEG picture"},
       {{0xFF, 0xD8, 0xFF}, "bad JPEG: "},
+      // A Huffman table of 257 codes, which stb_image would build past its end.
+      {{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0},
+       "bad JPEG: a Huffman table of more than 256 codes"},
+      // One that runs past the end, where the bytes after would be read.
+      {{0xFF, 0xD8, 0xFF, 0xC4, 0xE0, 0x00, 0x10, 0x4A}, "bad JPEG: a Huffman table of more"},
   };
   for (const auto& c : cases) {
     const image_result r = read_stb_picture(c.file.data(), c.file.size());
