@@ -109,8 +109,11 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   const std::size_t cut = platform::file_name_start(target);
   platform::output_directory directory;
   int error = directory.open(target.substr(0, cut));
-  // What is missing then is the directory, not the file: name it.
-  if (error == ENOENT) return "no directory " + target.substr(0, cut) + " to write into";
+  // What is missing then is the directory, not the file: name it. (Windows
+  // opens no directory, and finds out on making the temporary file.)
+  const std::string no_directory =
+      "no directory " + target.substr(0, cut > 1 ? cut - 1 : cut) + " to write into";
+  if (error == ENOENT) return no_directory;
   if (error != 0) return platform::error_text(error);
   // Refused before a temporary file is made, with the reason a rename over
   // a directory gives on POSIX (Windows would say "Permission denied").
@@ -120,7 +123,8 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
     return platform::error_text(EISDIR);
   const std::string prefix = std::string(".") + message::program() + "-";
   platform::temp_output temp(directory, target.substr(cut), prefix.c_str());
-  if (temp.fd() < 0) return platform::error_text(temp.error());
+  if (temp.fd() < 0)
+    return temp.error() == ENOENT && cut > 0 ? no_directory : platform::error_text(temp.error());
   std::size_t done = 0;
   while (done < data.size()) {
     const long put = write_some(temp.fd(), data.data() + done, data.size() - done);

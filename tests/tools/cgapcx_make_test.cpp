@@ -171,7 +171,7 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"make", "art.png", "art.png"}, "cgapcx: art.png: output would overwrite the input\n"},
       {{"make", "art.png", "./art.png"}, "cgapcx: ./art.png: output would overwrite the input\n"},
       {{"make", "art.png", "missing/out.pcx"},
-       "cgapcx: missing/out.pcx: no directory missing/ to write into\n"},
+       "cgapcx: missing/out.pcx: no directory missing to write into\n"},
       {{"show", "art.png", "old.pcx"},
        "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
@@ -436,7 +436,7 @@ TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {
       {{"show", "pic.pcx", "pic.PCX.png", "--mode", "640"}, 2,
        "cgapcx: unknown option --mode (see cgapcx show --help)\n"},
       {{"make", "art.png", "nowhere/out.pcx"}, 1,
-       "cgapcx: nowhere/out.pcx: no directory nowhere/ to write into\n"},
+       "cgapcx: nowhere/out.pcx: no directory nowhere to write into\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
