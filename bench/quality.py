@@ -243,10 +243,28 @@ def least_error(source, wide):
     return best
 
 
+def forced_runs(wide):
+    """The options that force each choice."""
+    if wide:
+        forced = [["--foreground", str(f)] for f in range(16)]
+    else:
+        forced = [["--palette", p, "--background", str(b)]
+                  for p in ("0", "0-high", "1", "1-high", "2", "2-high") for b in range(16)]
+    return forced
+
+
+def measured(source, out):
+    result = pixels_of(out)
+    error = float(np.linalg.norm(oklab(to_linear(source)) - oklab(to_linear(result)), axis=2).mean())
+    return error, edges_kept(source, result)
+
+
 def art_section(cgapcx, work):
     print("flat art, --dither none: the automatic choice against the least error of any palette")
+    print("(least: each pixel to its nearest colour in the palette of least error; best forced:")
+    print(" the least error of cgapcx make with each palette and background forced)")
     print(f"{'picture':<22} {'choice':<34} {'edges kept':>10} {'error':>7} "
-          f"{'least':>7} {'its edges':>9}")
+          f"{'least':>7} {'its edges':>9} {'best forced':>11} {'its edges':>9}")
     ok = True
     for name, source in art_pictures():
         src = os.path.join(work, name.replace(" ", "-").replace(",", "") + ".png")
@@ -258,10 +276,16 @@ def art_section(cgapcx, work):
         kept = edges_kept(source, result)
         error = float(np.linalg.norm(oklab(to_linear(source)) - oklab(to_linear(result)),
                                      axis=2).mean())
-        least, least_kept = least_error(source, source.shape[1] == 640)
+        wide = source.shape[1] == 640
+        least, least_kept = least_error(source, wide)
+        forced = []
+        for options in forced_runs(wide):
+            run([cgapcx, "make", src, out + ".forced.pcx", *options])
+            forced.append(measured(source, out + ".forced.pcx"))
+        best_forced = min(forced)
         ok &= kept >= 0.95 and error <= 2 * least + 0.005
         print(f"{name:<22} {choice:<34} {kept * 100:9.1f}% {error:7.4f} {least:7.4f} "
-              f"{least_kept * 100:8.1f}%")
+              f"{least_kept * 100:8.1f}% {best_forced[0]:11.4f} {best_forced[1] * 100:8.1f}%")
     print("art target (95% of edges kept at no more than twice the least error):",
           "PASS" if ok else "FAIL")
     print()
