@@ -1,6 +1,6 @@
 // cgapcx: makes and explains the CGA pictures that pcxarray takes.
 //   cgapcx check PICTURE...           why pcxarray accepts or refuses each
-//   cgapcx make INPUT OUTPUT.PCX      a CGA picture from a PNG or any PCX
+//   cgapcx make INPUT OUTPUT.PCX      a CGA picture from a PNG, BMP, GIF, JPEG or PCX
 //   cgapcx show PICTURE OUTPUT.png    the picture as the CGA screen shows it
 // Exit status: 0 done, 1 a picture refused or a failure, 2 a usage error.
 // The command line becomes typed options here, and every usage error, the
@@ -207,7 +207,7 @@ void add_colours(CLI::App* c, picks& p, bool with_auto, const colour_help& help)
 
 CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   CLI::App* c = app.add_subcommand(
-      "make", "Make a CGA picture that pcxarray accepts from a PNG or any PCX");
+      "make", "Make a CGA picture that pcxarray accepts from a PNG, BMP, GIF, JPEG or any PCX");
   c->add_option("INPUT", o.input, "PNG, PCX, BMP, GIF (its first frame) or JPEG picture")
       ->required();
   c->add_option("OUTPUT", o.output, "PCX picture to write")->required();
@@ -222,7 +222,9 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
       ->transform(one_of(DITHERS))->type_name("TEXT");
   c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
-  c->add_flag("--fit", o.fit, "Scale any size into the screen, letterboxed");
+  c->add_flag("--fit", o.fit,
+              "Scale any size into the screen, letterboxed (flat art a whole number of times "
+              "the screen's size is reduced by blocks, with or without it)");
   c->add_option("--map", p.maps,
                 "Send a colour of flat art to a pixel value, #RRGGBB=0..3 (0..1 at 640); "
                 "repeatable")
