@@ -58,10 +58,10 @@ std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int value
 }
 
 // Flat art without dithering keeps its shapes apart (art.h); anything else
-// goes to its nearest colours or is dithered. Wholly transparent pixels do
-// not choose the background: it is black unless the art needs another.
-conversion convert(const rgb_image& image, const choice_request& request, const make_options& o,
-                   bool input_clear) {
+// goes to its nearest colours or is dithered, as it always has. In flat art
+// wholly transparent pixels do not choose the background: it is black
+// unless the art needs another.
+conversion convert(const rgb_image& image, const choice_request& request, const make_options& o) {
   conversion c;
   const bool art = o.dither == dither_kind::none && is_flat_art(image);
   if (!o.pins.empty() && !art) {
@@ -70,11 +70,8 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     return c;
   }
   if (!art) {
-    // Only the input's own transparency: the margins --fit leaves do not
-    // change what a photo gets.
-    choice_request r = request;
-    if (!r.wide && !r.background && input_clear) r.background = 0;
-    const palette_fit fit = choose_palette(image, candidate_choices(r), o.dither);
+    // Photos keep the choice they always had, transparent parts and all.
+    const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
     c.choice = fit.choice;
     c.q = quantize(image, fit.choice, o.dither);
     return c;
@@ -144,7 +141,7 @@ command_end run_make(const make_options& o, std::FILE* err) {
 
   // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
   if (is_flat_art(image)) image = with_rgbi_colours(std::move(image));
-  const conversion fit = convert(image, request, o, has_clear_pixels(input.image));
+  const conversion fit = convert(image, request, o);
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (o.exact)
     if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
