@@ -415,6 +415,9 @@ TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {
       {{"convert", "pic.pcx"}, 2,
        "cgapcx: unknown command convert; the commands are check, make and show (see cgapcx "
        "--help)\n"},
+      {{"--pallete", "art.png"}, 2,
+       "cgapcx: unknown option --pallete before the command; the command comes first: check, "
+       "make or show (see cgapcx --help)\n"},
       {{"make", "art.png", "out.pcx", "--pallete", "1"}, 2,
        "cgapcx: unknown option --pallete; did you mean --palette? (see cgapcx make --help)\n"},
       {{"make", "art.png", "out.pcx", "--dither=ordred"}, 2,

@@ -122,7 +122,9 @@ std::string explain_unknown(const CLI::App& app, const CLI::App* command,
     std::vector<std::string> commands;
     for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
     for (const std::string& arg : args) {
-      if (arg.rfind("-", 0) == 0) continue;
+      if (arg.rfind("-", 0) == 0)
+        return "unknown option " + arg.substr(0, arg.find('=')) +
+               " before the command; the command comes first: check, make or show";
       const std::string near = nearest_name(arg, commands);
       return "unknown command " + arg +
              (near.empty() ? "; the commands are check, make and show" : "; did you mean " + near + "?");
