@@ -13,6 +13,8 @@
 #   BACKGROUND 0..15|auto        FOREGROUND 0..15|auto
 #   DITHER none|ordered|floyd-steinberg|atkinson
 #   EXACT                        FIT
+#   MAP "#RRGGBB=VALUE"          (repeatable: a colour of flat art to pixel
+#                                value 0..3, 0..1 at 640)
 # The made PCX is kept as <build dir>/pcxarray/<target>/NAME.pcx, for
 # `cgapcx show`.
 #
@@ -84,7 +86,7 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
 
   # The options of `cgapcx make` and the values each takes; EXACT and FIT
   # take none.
-  set(make_options MODE PALETTE BACKGROUND FOREGROUND DITHER EXACT FIT)
+  set(make_options MODE PALETTE BACKGROUND FOREGROUND DITHER EXACT FIT MAP)
   set(MODE_values auto 320 640)
   set(PALETTE_values auto 0 0-high 1 1-high 2 2-high)
   set(BACKGROUND_values auto 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
@@ -134,7 +136,12 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
         else()
           list(GET arguments ${i} value)
         endif()
-        if(NOT value IN_LIST ${word}_values)
+        if(word STREQUAL "MAP")
+          if(NOT value MATCHES "^#[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]=[0-3]$")
+            message(FATAL_ERROR "pcxarray_add_pictures: MAP for ${picture_${last}} is "
+                                "\"${value}\", must be \"#RRGGBB=VALUE\" with VALUE 0..3")
+          endif()
+        elseif(NOT value IN_LIST ${word}_values)
           list(JOIN ${word}_values ", " allowed)
           message(FATAL_ERROR "pcxarray_add_pictures: ${word} for ${picture_${last}} is "
                               "\"${value}\", must be one of ${allowed}")
@@ -143,6 +150,15 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
         list(APPEND picture_${last}_options --${option} ${value})
       endif()
     else()
+      # A word of capitals with no extension, after a picture, is a mistyped
+      # option far more likely than a picture.
+      cmake_path(GET word EXTENSION LAST_ONLY extension)
+      if(pictures AND extension STREQUAL "" AND word MATCHES "^[A-Z_]+$")
+        list(GET pictures -1 previous)
+        list(JOIN make_options ", " allowed)
+        message(FATAL_ERROR "pcxarray_add_pictures: ${word} after ${previous} is neither "
+                            "an option (${allowed}) nor a picture (NAME.png or NAME.PCX)")
+      endif()
       list(LENGTH pictures n)
       list(APPEND pictures "${word}")
       set(picture_${n} "${word}")

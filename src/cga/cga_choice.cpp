@@ -1,5 +1,7 @@
 #include "cga_choice.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The three colours of pixel values 1 to 3 in each palette's low form; the
@@ -12,6 +14,17 @@ std::optional<int> rgbi_index(rgb colour) {
   for (int i = 0; i < 16; ++i)
     if (RGBI_COLOURS[static_cast<std::size_t>(i)] == colour) return i;
   if (colour == rgb{0xAA, 0xAA, 0x00}) return 6;
+  return std::nullopt;
+}
+
+std::optional<int> near_rgbi_index(rgb colour) {
+  const auto near = [](rgb a, rgb b) {
+    return std::abs(a.r - b.r) <= RGBI_TOLERANCE && std::abs(a.g - b.g) <= RGBI_TOLERANCE &&
+           std::abs(a.b - b.b) <= RGBI_TOLERANCE;
+  };
+  for (int i = 0; i < 16; ++i)
+    if (near(RGBI_COLOURS[static_cast<std::size_t>(i)], colour)) return i;
+  if (near(rgb{0xAA, 0xAA, 0x00}, colour)) return 6;
   return std::nullopt;
 }
 

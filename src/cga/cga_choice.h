@@ -25,6 +25,13 @@ constexpr std::array<rgb, 16> RGBI_COLOURS = {{
 // (AAAA00), which many palettes use for colour 6. Nothing else matches.
 std::optional<int> rgbi_index(rgb colour);
 
+// How far each channel may stray from an RGBI colour's (or dark yellow's)
+// and still count as it when matching art and for --exact: enough for the
+// 6-bit DAC values 00, 54, A8 and FC, and for 8-bit values rounded from
+// them either way, far less than the 0x55 between levels.
+constexpr int RGBI_TOLERANCE = 8;
+std::optional<int> near_rgbi_index(rgb colour);
+
 // The lines of a CGA graphics screen, in every mode.
 constexpr int SCREEN_HEIGHT = 200;
 

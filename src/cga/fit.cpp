@@ -7,6 +7,8 @@
 
 #include <stb_image_resize.h>
 
+#include "screen.h"
+
 namespace {
 
 constexpr double DISPLAY_ASPECT = 4.0 / 3.0;
@@ -66,4 +68,66 @@ image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_
     }
   }
   return r;
+}
+
+int whole_factor(int width, int height, int screen_width, int screen_height) {
+  if (width % screen_width != 0 || height % screen_height != 0) return 0;
+  const int factor = width / screen_width;
+  return factor >= 1 && height / screen_height == factor ? factor : 0;
+}
+
+rgb_image reduce_by(const rgb_image& image, int factor) {
+  rgb_image out;
+  out.width = image.width / factor;
+  out.height = image.height / factor;
+  const bool clear = !image.alpha.empty();
+  std::vector<std::uint32_t> keys;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      keys.clear();
+      for (int dy = 0; dy < factor; ++dy)
+        for (int dx = 0; dx < factor; ++dx) {
+          const std::size_t i = static_cast<std::size_t>(y * factor + dy) *
+                                    static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(x * factor + dx);
+          keys.push_back(cga_colours::key_of(image.pixels[i], image.alpha_at(i)));
+        }
+      std::uint32_t best = keys[0];
+      std::size_t best_count = 0;
+      for (const std::uint32_t k : keys) {
+        const auto n = static_cast<std::size_t>(std::count(keys.begin(), keys.end(), k));
+        if (n > best_count) {
+          best = k;
+          best_count = n;
+        }
+      }
+      out.pixels.push_back({static_cast<std::uint8_t>(best >> 24),
+                            static_cast<std::uint8_t>(best >> 16),
+                            static_cast<std::uint8_t>(best >> 8)});
+      if (clear) out.alpha.push_back(static_cast<std::uint8_t>(best));
+    }
+  }
+  return out;
+}
+
+rgb_image snap_to_colours(const rgb_image& fitted, const rgb_image& source) {
+  const std::vector<cga_colours::entry> colours = cga_colours::distinct_colours(source);
+  rgb_image out = fitted;
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const std::uint8_t a = out.alpha_at(i);
+    if (a == 0 || colours.empty()) continue;
+    const oklab lab = to_oklab(out.pixels[i]);
+    float best_distance = INFINITY;
+    const cga_colours::entry* best = &colours[0];
+    for (const cga_colours::entry& e : colours) {
+      const float d = distance(lab, e.lab) + std::fabs(static_cast<float>(e.alpha) - a) / 255.0f;
+      if (d < best_distance) {
+        best_distance = d;
+        best = &e;
+      }
+    }
+    out.pixels[i] = best->colour;
+    if (!out.alpha.empty()) out.alpha[i] = best->alpha;
+  }
+  return out;
 }

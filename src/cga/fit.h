@@ -18,4 +18,18 @@ fitted_size fitted(int width, int height, int screen_width, int screen_height);
 // or why not.
 image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height);
 
+// The whole number by which the picture is larger than the screen in both
+// directions (2 for 640 x 400 on 320 x 200), or 0 when it is not so.
+int whole_factor(int width, int height, int screen_width, int screen_height);
+
+// Each factor x factor block as one pixel of its most common colour (with
+// its opacity), the first of equals in the block's order: a drawing
+// exported at twice its size comes back pixel for pixel.
+rgb_image reduce_by(const rgb_image& image, int factor);
+
+// Each pixel of a fitted picture (fit_to_screen) as the nearest in Oklab of
+// the source's colours and opacities, so that scaling flat art adds no
+// colour of its own along the edges; wholly transparent pixels stay so.
+rgb_image snap_to_colours(const rgb_image& fitted, const rgb_image& source);
+
 #endif

@@ -120,7 +120,7 @@ std::optional<colour_miss> first_colour_outside(const rgb_image& image, const cg
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const std::uint8_t a = image.alpha_at(i);
     if (a == 0) continue;
-    const auto index = rgbi_index(image.pixels[i]);
+    const auto index = near_rgbi_index(image.pixels[i]);
     bool shown = false;
     for (int k = 0; k < s.count && a == 255 && index; ++k)
       shown = shown || s.rgbi[static_cast<std::size_t>(k)] == *index;

@@ -124,11 +124,25 @@ std::string refusal_in(const platform::output_directory& directory, const std::s
 
 }  // namespace
 
+namespace {
+
+// What is missing when the output's directory gives ENOENT is the
+// directory, not the file: it is named. (Windows opens no directory, and
+// finds out on making the temporary file.)
+std::string directory_error(const std::string& target, std::size_t cut, int error) {
+  if (error == ENOENT)
+    return "no directory " + message::shown_name(target.substr(0, cut > 1 ? cut - 1 : cut)) +
+           " to write into";
+  return platform::error_text(error);
+}
+
+}  // namespace
+
 std::string output_refusal(const std::string& target) {
   const std::size_t cut = platform::file_name_start(target);
   platform::output_directory directory;
   const int error = directory.open(target.substr(0, cut));
-  if (error != 0) return platform::error_text(error);
+  if (error != 0) return directory_error(target, cut, error);
   return refusal_in(directory, target.substr(cut));
 }
 
@@ -139,13 +153,14 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   const std::size_t cut = platform::file_name_start(target);
   platform::output_directory directory;
   int error = directory.open(target.substr(0, cut));
-  if (error != 0) return platform::error_text(error);
+  if (error != 0) return directory_error(target, cut, error);
   // Asked again here, in the directory that is written to, before a
   // temporary file is made.
   if (std::string why = refusal_in(directory, target.substr(cut)); !why.empty()) return why;
   const std::string prefix = std::string(".") + message::program() + "-";
   platform::temp_output temp(directory, target.substr(cut), prefix.c_str());
-  if (temp.fd() < 0) return platform::error_text(temp.error());
+  if (temp.fd() < 0)
+    return cut > 0 ? directory_error(target, cut, temp.error()) : platform::error_text(temp.error());
   std::size_t done = 0;
   while (done < data.size()) {
     const long put = write_some(temp.fd(), data.data() + done, data.size() - done);

@@ -42,7 +42,17 @@ test_flatten(out)
 test_expect_contains("${out}" "PALETTE for art/title.png is \"7\", must be one of auto, 0,"
                      "configuring with a palette cgapcx does not have")
 
-test_run(ignored ${configure} -DTITLE_PALETTE=1-high)
+# A mistyped option after a picture, and a MAP that is no COLOUR=VALUE.
+test_run_fails(out ${configure} -DTITLE_PALETTE=1-high -DTITLE_EXTRA=DITHR)
+test_flatten(out)
+test_expect_contains("${out}" "DITHR after art/title.png is neither an option (MODE, PALETTE,"
+                     "a mistyped option")
+test_run_fails(out ${configure} -DTITLE_PALETTE=1-high "-DTITLE_EXTRA=MAP #30803=2")
+test_flatten(out)
+test_expect_contains("${out}" "MAP for art/title.png is \"#30803=2\", must be \"#RRGGBB=VALUE\""
+                     "a MAP that is no COLOUR=VALUE")
+
+test_run(ignored ${configure} -DTITLE_PALETTE=1-high -DTITLE_EXTRA=)
 test_run(out ${build})
 foreach(picture art/title.png art/sprites.png art/LOGO.PCX)
   test_expect_contains("${out}" "Converting ${picture}" "the first build")

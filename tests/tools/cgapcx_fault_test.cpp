@@ -18,6 +18,15 @@
 
 namespace {
 
+// Older outputs of the kind each command writes (make and show replace no
+// file of another kind), told apart from new ones by their text.
+const std::string OLDER_PCX = std::string("\x0a") + "an older picture";
+const std::string OLDER_PNG = std::string("\x89PNG\r\n\x1a\n") + "an older rendering";
+
+std::string older_of(const std::string& output) {
+  return output.size() > 4 && output.substr(output.size() - 4) == ".png" ? OLDER_PNG : OLDER_PCX;
+}
+
 namespace fs = std::filesystem;
 
 run_result cgapcx(const fs::path& cwd, const std::vector<std::string>& args,
@@ -99,12 +108,12 @@ TEST_F(cgapcx_fault_test, an_output_that_is_no_regular_file_is_refused_before_th
 
 // A link to a regular file is replaced itself, as pcxarray replaces one.
 TEST_F(cgapcx_fault_test, an_output_that_links_to_a_regular_file_replaces_the_link) {
-  write_file(dir / "old.pcx", std::string("an older picture"));
+  write_file(dir / "old.pcx", OLDER_PCX);
   fs::create_symlink("old.pcx", dir / "link.pcx");
   const run_result r = cgapcx(dir, {"make", "art.png", "link.pcx"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(kind(dir / "link.pcx"), 'f');
-  EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+  EXPECT_EQ(read_file(dir / "old.pcx"), OLDER_PCX);
 }
 
 // What the header says is enough to refuse a picture: nothing past it is
@@ -121,7 +130,7 @@ TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its
   put_word(wide, 8, 1023);  // 1024 x 200, bytes_per_line 256
   put_word(wide, 66, 256);
   write_file(dir / "wide.pcx", wide);
-  write_file(dir / "old.pcx", std::string("an older picture"));
+  write_file(dir / "old.pcx", OLDER_PCX);
   const struct {
     std::vector<std::string> args;
     const char* err;
@@ -131,7 +140,7 @@ TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its
       {{"make", "deep.png", "old.pcx", "--fit"},
        "cgapcx: deep.png: decoding 4096 x 4096 at 16 bits in 4 channels would take 384 MiB, more "
        "than the 256 MiB allowed\n"},
-      {{"make", "zeros", "old.pcx"}, "cgapcx: zeros: not a PNG or PCX picture\n"},
+      {{"make", "zeros", "old.pcx"}, "cgapcx: zeros: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "wide.pcx", "old.pcx"},
        "cgapcx: wide.pcx: 1024 x 200, not the screen's 320 x 200 (--fit scales it)\n"},
       {{"show", "big.png", "old.png"},
@@ -149,7 +158,7 @@ TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its
     EXPECT_EQ(r.status, 1) << c.args[1];
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(entries(), before);
-    EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+    EXPECT_EQ(read_file(dir / "old.pcx"), OLDER_PCX);
   }
 }
 
@@ -197,12 +206,12 @@ TEST_F(cgapcx_fault_test, says_what_is_wrong_with_a_socket_a_scale_and_a_dashed_
       {{"check", "sock"}, 1, "cgapcx: sock: not a regular file\n"},
       {{"show", "pic.pcx", "out.png", "--scale", "2.5"}, 2,
        "cgapcx: --scale: 2.5 is not a whole number; it must be one from 1 to 16 (see cgapcx "
-       "--help)\n"},
+       "show --help)\n"},
       {{"show", "pic.pcx", "out.png", "--scale", "17"}, 2,
-       "cgapcx: --scale: 17 is not in range 1 to 16 (see cgapcx --help)\n"},
+       "cgapcx: --scale: 17 is not in range 1 to 16 (see cgapcx show --help)\n"},
       {{"make", "-dash.pcx", "out.pcx"}, 2,
        "cgapcx: OUTPUT is required; a name that starts with - goes after --, which ends the "
-       "options (see cgapcx --help)\n"},
+       "options (see cgapcx make --help)\n"},
   };
   const auto before = entries();
   for (const auto& c : cases) {
@@ -233,8 +242,8 @@ TEST_F(cgapcx_fault_test, running_out_of_memory_ends_in_a_message_and_leaves_the
 #endif
   const rlim_t start = lowest_limit(dir);
   ASSERT_NE(start, RLIM_INFINITY);
-  write_file(dir / "old.pcx", std::string("an older picture"));
-  write_file(dir / "old.png", std::string("an older rendering"));
+  write_file(dir / "old.pcx", OLDER_PCX);
+  write_file(dir / "old.png", OLDER_PNG);
   const auto before = entries();
   const struct {
     std::vector<std::string> args;
@@ -270,8 +279,8 @@ TEST_F(cgapcx_fault_test, running_out_of_memory_ends_in_a_message_and_leaves_the
     if (c.output) {
       EXPECT_GT(failures, 0) << c.args[0] << " never ran out";
     }
-    write_file(dir / "old.pcx", std::string("an older picture"));
-    write_file(dir / "old.png", std::string("an older rendering"));
+    write_file(dir / "old.pcx", OLDER_PCX);
+    write_file(dir / "old.png", OLDER_PNG);
   }
 }
 
@@ -297,8 +306,8 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
 #endif
-  write_file(dir / "old.pcx", std::string("an older picture"));
-  write_file(dir / "old.png", std::string("an older rendering"));
+  write_file(dir / "old.pcx", OLDER_PCX);
+  write_file(dir / "old.png", OLDER_PNG);
   const struct {
     std::vector<std::string> args;
     const char* output;
@@ -319,7 +328,7 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
     const run_result clean = cgapcx(dir, run.args);
     ASSERT_EQ(clean.status, 0) << clean.err;
     const std::string made = run.output ? read_file(dir / run.output) : std::string();
-    if (run.output) write_file(dir / run.output, std::string("an older one"));
+    if (run.output) write_file(dir / run.output, older_of(run.output));
     const auto before = entries();
     for (const auto& f : faults) {
       int failed = 0;
@@ -335,7 +344,7 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
           EXPECT_EQ(r.out, clean.out);
           if (run.output) {
             EXPECT_EQ(read_file(dir / run.output), made);
-            write_file(dir / run.output, std::string("an older one"));
+            write_file(dir / run.output, older_of(run.output));
           }
           continue;
         }
@@ -345,7 +354,7 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("cgapcx: ", 0), 0u) << r.err;
         if (run.output) {
-          EXPECT_EQ(read_file(dir / run.output), "an older one");
+          EXPECT_EQ(read_file(dir / run.output), older_of(run.output));
         }
       }
       if (std::string(f.call) == "malloc" || std::string(f.call) == "open") {

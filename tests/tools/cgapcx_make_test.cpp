@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "images.h"
 #include "pcx_reader.h"
 #include "png.h"
 #include "run_tool.h"
+#include <stb_image_write.h>
 #include "test_support.h"
 
 namespace {
@@ -120,14 +123,15 @@ TEST_F(make_tool_test, exact_refuses_a_colour_outside_the_palette_and_names_wher
   EXPECT_EQ(r.err,
             "cgapcx: art.png: colour #12ABEF at 300,7 is not in palette 1 high, background 0 "
             "(--exact)\n");
-  // Palette 0 lacks magenta and white; the cyan of the first pixels makes
-  // the best background.
+  // Palette 0 lacks cyan, magenta and white; art keeps its black as the
+  // background, since greys shown in colour cost a charge, so the cyan of
+  // the first pixel is the first miss.
   const run_result fixed =
       cgapcx(dir, {"make", "fine.png", "out.pcx", "--exact", "--palette", "0"});
   EXPECT_EQ(fixed.status, 1);
   EXPECT_EQ(
       fixed.err,
-      "cgapcx: fine.png: colour #FF55FF at 7,0 is not in palette 0, background 11 (--exact)\n");
+      "cgapcx: fine.png: colour #55FFFF at 0,0 is not in palette 0, background 0 (--exact)\n");
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 }
 
@@ -136,7 +140,9 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
   write_file(dir / "junk.png", std::string("not a picture at all"));
   const std::string png = read_file(dir / "art.png");
   write_file(dir / "cut.png", png.substr(0, png.size() / 2));
-  write_file(dir / "old.pcx", std::string("an older picture"));
+  // An older picture by its first byte, so that make may replace it.
+  const std::string old_pcx = "\x0A an older picture";
+  write_file(dir / "old.pcx", old_pcx);
   bytes eight = valid_header();
   eight[3] = 8;
   eight[66] = 64;  // 320 bytes a line
@@ -160,15 +166,15 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     const char* err;
   } cases[] = {
       {{"make", "none.png", "old.pcx"}, "cgapcx: none.png: No such file or directory\n"},
-      {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG or PCX picture\n"},
+      {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "cut.png", "old.pcx"}, nullptr},
       {{"make", "sub", "old.pcx"}, "cgapcx: sub: is a directory\n"},
       {{"make", "/dev/zero", "old.pcx"}, "cgapcx: /dev/zero: not a regular file\n"},
       {{"make", "art.png", "art.png"}, "cgapcx: art.png: output would overwrite the input\n"},
       {{"make", "art.png", "./art.png"}, "cgapcx: ./art.png: output would overwrite the input\n"},
       {{"make", "art.png", "missing/out.pcx"},
-       "cgapcx: missing/out.pcx: No such file or directory\n"},
-      {{"show", "art.png", "old.pcx"},
+       "cgapcx: missing/out.pcx: no directory missing to write into\n"},
+      {{"show", "art.png", "out.png"},
        "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
       {{"show", "wide.pcx", "out.png", "--scale", "16", "--aspect"},
@@ -180,7 +186,7 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       // Names are shown on one line whatever they hold, as pcxarray shows them.
       {{"make", "a\nb.png", "old.pcx"}, "cgapcx: a\\nb.png: No such file or directory\n"},
       {{"make", "art.png", "mis\\sing/out\t.pcx"},
-       "cgapcx: mis\\\\sing/out\\t.pcx: No such file or directory\n"},
+       "cgapcx: mis\\\\sing/out\\t.pcx: no directory mis\\\\sing to write into\n"},
       {{"show", "a\x1b.pcx", "out.png"}, "cgapcx: a\\x1b.pcx: No such file or directory\n"},
   };
   const auto before = entries();
@@ -193,7 +199,7 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.rfind("cgapcx: ", 0), 0u) << r.err;
     EXPECT_EQ(entries(), before) << c.args[1];
-    EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
+    EXPECT_EQ(read_file(dir / "old.pcx"), old_pcx);
     EXPECT_EQ(read_file(dir / "art.png"), png);
   }
 }
@@ -202,10 +208,13 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
 // stays whole.
 TEST_F(make_tool_test, a_failed_write_leaves_the_older_output_and_no_temporary_file) {
   write_file(dir / "art.png", write_png(pattern_art(choice_of(4, 1, true, 0))));
-  write_file(dir / "old.pcx", std::string("an older picture"));
+  // Older outputs of the kinds written, which alone may be replaced.
+  const std::string old_pcx = "\x0A an older picture";
+  const std::string old_png = "\x89PNG\r\n\x1A\n an older rendering";
+  write_file(dir / "old.pcx", old_pcx);
   write_file(dir / "pic.pcx",
              cga_pcx(pattern_values(choice_of(4, 1, true, 0)), choice_of(4, 1, true, 0)));
-  write_file(dir / "old.png", std::string("an older rendering"));
+  write_file(dir / "old.png", old_png);
   const auto before = entries();
   const run_result made = run(CGAPCX_BINARY, dir, {"make", "art.png", "old.pcx"}, 1000);
   EXPECT_EQ(made.status, 1);
@@ -214,8 +223,8 @@ TEST_F(make_tool_test, a_failed_write_leaves_the_older_output_and_no_temporary_f
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.err, "cgapcx: old.png: File too large\n");
   EXPECT_EQ(entries(), before);
-  EXPECT_EQ(read_file(dir / "old.pcx"), "an older picture");
-  EXPECT_EQ(read_file(dir / "old.png"), "an older rendering");
+  EXPECT_EQ(read_file(dir / "old.pcx"), old_pcx);
+  EXPECT_EQ(read_file(dir / "old.png"), old_png);
 }
 
 TEST_F(make_tool_test, options_of_the_other_mode_are_usage_errors) {
@@ -279,3 +288,309 @@ TEST_F(make_tool_test, show_takes_the_palette_given_where_the_colour_map_does_no
 }
 
 }  // namespace
+
+namespace {
+
+// Navy sky, an orange block, grass below and a pale yellow sun: four free
+// colours in areas of one colour.
+constexpr rgb NAVY{0x1A, 0x23, 0x7E}, ORANGE{0xFF, 0x98, 0x00}, GRASS{0x4C, 0xAF, 0x50},
+    PALE{0xFF, 0xF5, 0x9D};
+
+rgb_image four_colour_art() {
+  return image_of(320, 200, [](int x, int y) {
+    if (y >= 150) return GRASS;
+    if (x >= 200 && y >= 80) return ORANGE;
+    return x < 60 && y < 40 ? PALE : NAVY;
+  });
+}
+
+std::vector<std::uint8_t> rgba_png(const rgb_image& image) {
+  std::vector<std::uint8_t> raw;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    raw.insert(raw.end(),
+               {image.pixels[i].r, image.pixels[i].g, image.pixels[i].b, image.alpha_at(i)});
+  std::vector<std::uint8_t> out;
+  const auto append = [](void* context, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(context);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  EXPECT_NE(stbi_write_png_to_func(append, &out, image.width, image.height, 4, raw.data(),
+                                   image.width * 4),
+            0);
+  return out;
+}
+
+pcx_picture read_back(const fs::path& path) {
+  const std::string pcx = read_file(path);
+  return read_pcx(reinterpret_cast<const std::uint8_t*>(pcx.data()), pcx.size(),
+                  screen_defaults());
+}
+
+}  // namespace
+
+TEST_F(make_tool_test, map_sends_a_colour_of_flat_art_to_the_value_given) {
+  write_file(dir / "art.png", write_png(four_colour_art()));
+  const struct {
+    std::vector<std::string> maps;
+    const char* choice;
+    int navy, orange, grass, pale;  // the value of each colour
+  } cases[] = {
+      {{}, "palette 0, background 1", 0, 2, 1, 3},
+      {{"--map", "#FF9800=3"}, "palette 0, background 1", 0, 3, 1, 2},
+      {{"--map", "#ff9800=3", "--map", "#4CAF50=1"}, "palette 0, background 1", 0, 3, 1, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"make", "art.png", "out.pcx"};
+    args.insert(args.end(), c.maps.begin(), c.maps.end());
+    const run_result r = cgapcx(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.choice), std::string::npos) << r.err;
+    const pcx_picture p = read_back(dir / "out.pcx");
+    ASSERT_EQ(p.error, "");
+    const auto at = [&p](int x, int y) { return p.indices[static_cast<std::size_t>(y * 320 + x)]; };
+    EXPECT_EQ(at(100, 10), c.navy) << r.err;
+    EXPECT_EQ(at(250, 100), c.orange) << r.err;
+    EXPECT_EQ(at(10, 190), c.grass) << r.err;
+    EXPECT_EQ(at(10, 10), c.pale) << r.err;
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } refused[] = {
+      {{"--map", "#FF980=3"}, 2,
+       "cgapcx: --map: #FF980=3 is not COLOUR=VALUE (#RRGGBB=0..3) (see cgapcx make --help)\n"},
+      {{"--mode", "640", "--fit", "--map", "#FF9800=2"}, 2,
+       "cgapcx: --map #FF9800=2: 640 x 200 has pixel values 0 and 1 (see cgapcx make --help)\n"},
+      {{"--map", "#123456=1"}, 1,
+       "cgapcx: art.png: --map #123456=1: the picture has no opaque pixel of that colour\n"},
+      {{"--dither", "ordered", "--map", "#FF9800=3"}, 1,
+       "cgapcx: art.png: --map is for flat art without dithering (at most 64 colours, --dither "
+       "none)\n"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"make", "art.png", "no.pcx"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const run_result r = cgapcx(dir, args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "no.pcx"));
+  }
+}
+
+TEST_F(make_tool_test, transparent_pixels_are_value_0_on_black_and_do_not_choose_it) {
+  // Hidden magenta above; white paper with a red block below.
+  rgb_image art = image_of(320, 200, [](int x, int y) {
+    if (y < 100) return rgb{0xFF, 0x00, 0xFF};
+    return x >= 100 && x < 200 && y >= 140 ? rgb{0xC0, 0x30, 0x30} : rgb{0xF0, 0xF0, 0xF0};
+  });
+  art.alpha.assign(art.pixels.size(), 255);
+  for (std::size_t i = 0; i < 320 * 100; ++i) art.alpha[i] = 0;
+  write_file(dir / "clear.png", rgba_png(art));
+  const run_result r = cgapcx(dir, {"make", "clear.png", "out.pcx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cgapcx: out.pcx: mode 5, palette 2 high, background 0; 3 input colours; mean error "
+            "0.0322 (Oklab)\n");
+  const pcx_picture p = read_back(dir / "out.pcx");
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.indices[50 * 320 + 10], 0);
+  EXPECT_EQ(p.indices[120 * 320 + 10], 3);   // white
+  EXPECT_EQ(p.indices[150 * 320 + 150], 2);  // light red
+  // --background still says what is behind.
+  const run_result blue = cgapcx(dir, {"make", "clear.png", "out.pcx", "--background", "1"});
+  EXPECT_NE(blue.err.find("background 1;"), std::string::npos) << blue.err;
+}
+
+// A typing mistake names what was meant, and the help of the command it is
+// in; an output that would land on a file of another kind is refused.
+TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {
+  write_file(dir / "art.png", write_png(four_colour_art()));
+  write_file(dir / "mine.png", write_png(flat(4, 4, GRASS)));
+  write_file(dir / "notes.pcx", std::string("shopping list"));
+  write_file(dir / "pic.pcx", cga_pcx(pattern_values(choice_of(4, 1, true, 0)),
+                                      choice_of(4, 1, true, 0)));
+  const auto before = entries();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"mkae", "art.png", "out.pcx"}, 2,
+       "cgapcx: unknown command mkae; did you mean make? (see cgapcx --help)\n"},
+      {{"chek", "pic.pcx"}, 2,
+       "cgapcx: unknown command chek; did you mean check? (see cgapcx --help)\n"},
+      {{"convert", "pic.pcx"}, 2,
+       "cgapcx: unknown command convert; the commands are check, make and show (see cgapcx "
+       "--help)\n"},
+      {{"--pallete", "art.png"}, 2,
+       "cgapcx: unknown option --pallete before the command; the command comes first: check, "
+       "make or show (see cgapcx --help)\n"},
+      {{"make", "art.png", "out.pcx", "--pallete", "1"}, 2,
+       "cgapcx: unknown option --pallete; did you mean --palette? (see cgapcx make --help)\n"},
+      {{"make", "art.png", "out.pcx", "--dither=ordred"}, 2,
+       "cgapcx: --dither: ordred not in {none,ordered,floyd-steinberg,atkinson} (see cgapcx make "
+       "--help)\n"},
+      {{"show", "pic.pcx", "out.png", "--scal", "2"}, 2,
+       "cgapcx: unknown option --scal; did you mean --scale? (see cgapcx show --help)\n"},
+      {{"make", "art.png"}, 2, "cgapcx: OUTPUT is required (see cgapcx make --help)\n"},
+      {{"make", "art.png", "mine.png"}, 1,
+       "cgapcx: mine.png is a PNG, not replaced: cgapcx make INPUT OUTPUT.PCX\n"},
+      {{"make", "art.png", "notes.pcx"}, 1,
+       "cgapcx: notes.pcx is not a PCX picture, not replaced: cgapcx make INPUT OUTPUT.PCX\n"},
+      {{"make", "art.png", "out.txt"}, 2,
+       "cgapcx: out.txt does not end in .pcx: cgapcx make INPUT OUTPUT.PCX (see cgapcx make "
+       "--help)\n"},
+      {{"show", "pic.pcx", "art.pcx"}, 2,
+       "cgapcx: art.pcx does not end in .png: cgapcx show PICTURE OUTPUT.png (see cgapcx show "
+       "--help)\n"},
+      {{"show", "pic.pcx", "pic.PCX.png", "--mode", "640"}, 2,
+       "cgapcx: unknown option --mode (see cgapcx show --help)\n"},
+      {{"make", "art.png", "nowhere/out.pcx"}, 1,
+       "cgapcx: nowhere/out.pcx: no directory nowhere to write into\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(read_file(dir / "notes.pcx"), "shopping list");
+  // A PCX in a name of capitals is the kind make writes, and is replaced.
+  write_file(dir / "OLD.PCX", read_file(dir / "pic.pcx"));
+  EXPECT_EQ(cgapcx(dir, {"make", "art.png", "OLD.PCX"}).status, 0);
+}
+
+namespace {
+
+rgb_image scaled_up(const rgb_image& image, int factor) {
+  return image_of(image.width * factor, image.height * factor, [&](int x, int y) {
+    return image.pixels[static_cast<std::size_t>(y / factor * image.width + x / factor)];
+  });
+}
+
+}  // namespace
+
+TEST_F(make_tool_test, whole_number_exports_come_back_as_drawn_and_fitting_adds_no_colour) {
+  const rgb_image art = four_colour_art();
+  const rgb_image amber = image_of(640, 200, [](int x, int y) {
+    return (x / 3 + y / 2) % 5 == 0 ? rgb{0xFF, 0xB0, 0x00} : rgb{0, 0, 0};
+  });
+  write_file(dir / "art.png", write_png(art));
+  write_file(dir / "amber.png", write_png(amber));
+  ASSERT_EQ(cgapcx(dir, {"make", "art.png", "art.pcx"}).status, 0);
+  ASSERT_EQ(cgapcx(dir, {"make", "amber.png", "amber.pcx"}).status, 0);
+  const struct {
+    const char* from;
+    rgb_image image;
+    std::vector<std::string> options;
+    const char* same_as;
+  } cases[] = {
+      {"x2.png", scaled_up(art, 2), {}, "art.pcx"},
+      {"x3.png", scaled_up(art, 3), {"--fit"}, "art.pcx"},
+      {"x4.png", scaled_up(art, 4), {}, "art.pcx"},
+      {"wide2.png", scaled_up(amber, 2), {}, "amber.pcx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    write_file(dir / c.from, write_png(c.image));
+    std::vector<std::string> args = {"make", c.from, "out.pcx"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const run_result r = cgapcx(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "out.pcx"), read_file(dir / c.same_as));
+  }
+  // 400 x 250 of white with a red block: scaled into the screen, its edges
+  // get no pink, so only three values show (the margins are value 0).
+  const rgb_image block = image_of(400, 250, [](int x, int y) {
+    return x >= 100 && x < 301 && y >= 80 && y < 171 ? rgb{0xC0, 0x30, 0x30}
+                                                     : rgb{0xF0, 0xF0, 0xF0};
+  });
+  write_file(dir / "block.png", write_png(block));
+  const run_result r = cgapcx(dir, {"make", "block.png", "out.pcx", "--fit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("background 0;"), std::string::npos) << r.err;
+  const pcx_picture p = read_back(dir / "out.pcx");
+  ASSERT_EQ(p.error, "");
+  std::map<int, int> counts;
+  for (const std::uint8_t v : p.indices) ++counts[v];
+  EXPECT_EQ(counts.size(), 3u);
+}
+
+// Art drawn through a 6-bit DAC (levels 00, 54, A8, FC) or rounded a little
+// either way is taken in the RGBI colours, for matching and for --exact.
+TEST_F(make_tool_test, colours_near_the_rgbi_ones_count_as_them) {
+  const cga_choice c = choice_of(4, 0, true, 1);
+  const rgb_image exact = pattern_art(c);
+  const struct {
+    const char* name;
+    std::uint8_t levels[4];  // what 00, 55, AA and FF became
+  } cases[] = {{"dac.png", {0x00, 0x54, 0xA8, 0xFC}}, {"rounded.png", {0x03, 0x58, 0xAD, 0xF8}}};
+  write_file(dir / "exact.png", write_png(exact));
+  ASSERT_EQ(cgapcx(dir, {"make", "exact.png", "exact.pcx", "--exact"}).status, 0);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    rgb_image near = exact;
+    const auto level = [&k](std::uint8_t v) { return k.levels[v / 0x55]; };
+    for (rgb& p : near.pixels) p = {level(p.r), level(p.g), level(p.b)};
+    write_file(dir / k.name, write_png(near));
+    const run_result r = cgapcx(dir, {"make", k.name, "out.pcx", "--exact"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "cgapcx: out.pcx: mode 4, palette 0 high, background 1; 4 input colours; mean "
+              "error 0.0000 (Oklab)\n");
+    EXPECT_EQ(read_file(dir / "out.pcx"), read_file(dir / "exact.pcx"));
+  }
+  // Ten away is another colour: --exact names it.
+  rgb_image off = exact;
+  off.pixels[0] = {0x0A, 0x0A, 0xAA};
+  write_file(dir / "off.png", write_png(off));
+  const run_result r = cgapcx(dir, {"make", "off.png", "out.pcx", "--exact", "--palette",
+                                    "0-high", "--background", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "cgapcx: off.png: colour #0A0AAA at 0,0 is not in palette 0 high, background 1 "
+            "(--exact)\n");
+}
+
+TEST_F(make_tool_test, makes_from_bmp_and_jpeg_and_check_names_what_another_file_is) {
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const rgb_image art = pattern_art(c);
+  std::vector<std::uint8_t> raw;
+  for (const rgb& p : art.pixels) raw.insert(raw.end(), {p.r, p.g, p.b});
+  std::vector<std::uint8_t> bmp, jpeg;
+  const auto append = [](void* context, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(context);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  ASSERT_NE(stbi_write_bmp_to_func(append, &bmp, 320, 200, 3, raw.data()), 0);
+  ASSERT_NE(stbi_write_jpg_to_func(append, &jpeg, 320, 200, 3, raw.data(), 90), 0);
+  write_file(dir / "art.bmp", bmp);
+  write_file(dir / "art.jpg", jpeg);
+  write_file(dir / "art.png", write_png(art));
+  const run_result from_bmp = cgapcx(dir, {"make", "art.bmp", "bmp.pcx"});
+  ASSERT_EQ(from_bmp.status, 0) << from_bmp.err;
+  EXPECT_EQ(as_bytes(read_file(dir / "bmp.pcx")), cga_pcx(pattern_values(c), c));
+  // A JPEG of the art is a photo of it: any picture, but a picture.
+  const run_result from_jpeg = cgapcx(dir, {"make", "art.jpg", "jpeg.pcx", "--dither", "none"});
+  EXPECT_EQ(from_jpeg.status, 0) << from_jpeg.err;
+
+  const struct {
+    const char* name;
+    const char* out;
+  } cases[] = {
+      {"art.png", "art.png: not a PCX picture but a PNG; make one with: cgapcx make art.png "
+                  "OUTPUT.PCX\n"},
+      {"art.bmp", "art.bmp: not a PCX picture but a BMP; make one with: cgapcx make art.bmp "
+                  "OUTPUT.PCX\n"},
+      {"art.jpg", "art.jpg: not a PCX picture but a JPEG; make one with: cgapcx make art.jpg "
+                  "OUTPUT.PCX\n"},
+  };
+  for (const auto& k : cases) {
+    const run_result r = cgapcx(dir, {"check", k.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, k.out);
+    EXPECT_EQ(r.err, "");
+  }
+}

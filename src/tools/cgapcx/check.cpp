@@ -10,6 +10,7 @@
 #include "check_input.h"
 #include "commands.h"
 #include "files.h"
+#include "formats.h"
 #include "message.h"
 #include "picture_check.h"
 
@@ -25,6 +26,15 @@ bool check_one(const std::string& picture, check_format format, std::FILE* out,
     return false;
   }
   const std::string shown = message::shown_name(picture);
+  // A picture of another kind gets one line saying what it is, not the
+  // header fields its bytes would make.
+  const picture_format kind = format_of(p.bytes.data(), p.bytes.size());
+  if (format == check_format::text && kind != picture_format::pcx &&
+      kind != picture_format::unknown) {
+    std::fprintf(out, "%s: not a PCX picture but a %s; make one with: cgapcx make %s OUTPUT.PCX\n",
+                 shown.c_str(), format_name(kind), shown.c_str());
+    return false;
+  }
   const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
   if (format == check_format::cmake) {
     std::fprintf(out, "%s\n", build_line(r).c_str());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "art.h"
 #include "palette_search.h"
 #include "remap.h"
 
@@ -46,6 +47,7 @@ struct make_options {
   dither_kind dither = dither_kind::none;
   bool exact = false;
   bool fit = false;
+  std::vector<colour_pin> pins;  // --map: colours whose pixel value the user fixed
 };
 
 struct show_options {

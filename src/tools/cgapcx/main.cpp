@@ -1,6 +1,6 @@
 // cgapcx: makes and explains the CGA pictures that pcxarray takes.
 //   cgapcx check PICTURE...           why pcxarray accepts or refuses each
-//   cgapcx make INPUT OUTPUT.PCX      a CGA picture from a PNG or any PCX
+//   cgapcx make INPUT OUTPUT.PCX      a CGA picture from a PNG, BMP, GIF, JPEG or PCX
 //   cgapcx show PICTURE OUTPUT.png    the picture as the CGA screen shows it
 //   cgapcx header PICTURE [OUT.h]     the C declarations of a converted picture
 //   cgapcx unpack PICTURE OUT.BIN     its 16000 screen bytes, for loading from disk
@@ -9,6 +9,7 @@
 // parser's or a command's, is reported here.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,15 +99,103 @@ std::optional<int> unless_auto(int value) {
   return value == AUTO ? std::nullopt : std::optional<int>(value);
 }
 
-int usage(const std::string& why) {
-  message::report_plain(stderr, why + " (see cgapcx --help)");
+// A usage error, pointing to the help of the command it is in, if any.
+int usage(const std::string& why, const std::string& command = {}) {
+  message::report_plain(stderr,
+                        why + " (see cgapcx " + (command.empty() ? "" : command + " ") + "--help)");
   return USAGE_ERROR;
+}
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The name nearest to a mistyped word, or empty when none is near: at most
+// two letters, and no more than half of the word, changed.
+std::string nearest_name(const std::string& word, const std::vector<std::string>& names) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const std::string& name : names) {
+    const std::size_t d = edit_distance(word, name);
+    if (d < best_distance && 2 * d <= std::max(word.size(), name.size())) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// What a parse error means for a person who mistyped: the unknown option or
+// command, named with the nearest valid one; empty to keep the parser's.
+std::string explain_unknown(const CLI::App& app, const CLI::App* command,
+                            const std::vector<std::string>& args) {
+  if (command == nullptr) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+    for (const std::string& arg : args) {
+      if (arg.rfind("-", 0) == 0)
+        return "unknown option " + arg.substr(0, arg.find('=')) +
+               " before the command; the command comes first: check, make or show";
+      const std::string near = nearest_name(arg, commands);
+      return "unknown command " + arg +
+             (near.empty() ? "; the commands are check, make and show" : "; did you mean " + near + "?");
+    }
+    return {};
+  }
+  std::vector<std::string> options;
+  for (const CLI::App* in : {&app, command})
+    for (const CLI::Option* option : in->get_options())
+      for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(options.begin(), options.end(), name) != options.end()) continue;
+    const std::string near = nearest_name(name, options);
+    return "unknown option " + name + (near.empty() ? "" : "; did you mean " + near + "?");
+  }
+  return {};
 }
 
 // The raw values of the options whose "auto" or absence is more than a value.
 struct picks {
   int palette = AUTO, background = AUTO, foreground = AUTO;
+  std::vector<std::string> maps;  // --map #RRGGBB=VALUE, checked by map_pin
 };
+
+// "#RRGGBB=V" as a pin, V 0..3; empty when the text is not one.
+std::optional<colour_pin> map_pin(const std::string& text) {
+  if (text.size() != 9 || text[0] != '#' || text[7] != '=' || text[8] < '0' || text[8] > '3')
+    return std::nullopt;
+  unsigned channel[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string pair = text.substr(static_cast<std::size_t>(1 + 2 * i), 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return std::nullopt;
+    channel[i] = static_cast<unsigned>(std::stoul(pair, nullptr, 16));
+  }
+  colour_pin pin;
+  pin.colour = {static_cast<std::uint8_t>(channel[0]), static_cast<std::uint8_t>(channel[1]),
+                static_cast<std::uint8_t>(channel[2])};
+  pin.value = text[8] - '0';
+  return pin;
+}
+
+const CLI::Validator MAP_TEXT(
+    [](std::string& text) -> std::string {
+      return map_pin(text) ? std::string() : text + " is not COLOUR=VALUE (#RRGGBB=0..3)";
+    },
+    "#RRGGBB=VALUE");
 
 CLI::App* add_check(CLI::App& app, check_options& o) {
   CLI::App* c = app.add_subcommand(
@@ -142,19 +231,29 @@ void add_colours(CLI::App* c, picks& p, bool with_auto, const colour_help& help)
 
 CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   CLI::App* c = app.add_subcommand(
-      "make", "Make a CGA picture that pcxarray accepts from a PNG or any PCX");
-  c->add_option("INPUT", o.input, "PNG or PCX picture")->required();
+      "make", "Make a CGA picture that pcxarray accepts from a PNG, BMP, GIF, JPEG or any PCX");
+  c->add_option("INPUT", o.input, "PNG, PCX, BMP, GIF (its first frame) or JPEG picture")
+      ->required();
   c->add_option("OUTPUT", o.output, "PCX picture to write")->required();
   c->add_option("--mode", o.mode, "Screen: 320 (four colours) or 640 (two)")
       ->transform(one_of(MODES))->type_name("TEXT");
   add_colours(c, p, true,
               {"CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto",
-               "Background colour: 0..15 or auto",
+               "Background colour, pixel value 0: 0..15 or auto. Wholly transparent pixels are "
+               "pixel value 0 and do not choose it: for flat art it is black unless given (or "
+               "the art needs another to keep its colours apart); partly transparent pixels "
+               "blend onto it",
                "Foreground colour on black for 640 x 200: 0..15 or auto"});
   c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
       ->transform(one_of(DITHERS))->type_name("TEXT");
   c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
-  c->add_flag("--fit", o.fit, "Scale any size into the screen, letterboxed");
+  c->add_flag("--fit", o.fit,
+              "Scale any size into the screen, letterboxed (flat art a whole number of times "
+              "the screen's size is reduced by blocks, with or without it)");
+  c->add_option("--map", p.maps,
+                "Send a colour of flat art to a pixel value, #RRGGBB=0..3 (0..1 at 640); "
+                "repeatable")
+      ->check(MAP_TEXT)->type_name("COLOUR=VALUE")->expected(1)->take_all();
   return c;
 }
 
@@ -218,6 +317,15 @@ std::string finish_make(make_options& o, const picks& p) {
   }
   o.request.background = unless_auto(p.background);
   o.request.foreground = unless_auto(p.foreground);
+  for (const std::string& text : p.maps) {
+    const colour_pin pin = *map_pin(text);
+    if (o.mode == screen_mode::wide && pin.value > 1)
+      return "--map " + text + ": 640 x 200 has pixel values 0 and 1";
+    for (const colour_pin& earlier : o.pins)
+      if (earlier.colour == pin.colour && earlier.value != pin.value)
+        return "--map " + text + ": that colour is mapped twice";
+    o.pins.push_back(pin);
+  }
   return {};
 }
 
@@ -293,14 +401,24 @@ int run(int argc, char** argv) {
   } catch (const CLI::RequiredError& e) {
     // With an argument that starts with '-', most often a name taken for an
     // option.
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    const CLI::App* command = parsed.empty() ? nullptr : parsed.front();
+    const std::string unknown =
+        explain_unknown(app, command, std::vector<std::string>(argv + 1, argv + argc));
+    if (!unknown.empty()) return usage(unknown, command ? command->get_name() : "");
     bool dash = false;
     for (int i = 1; i < argc; ++i) dash = dash || argv[i][0] == '-';
     return usage(std::string(e.what()) +
-                 (dash ? "; a name that starts with - goes after --, which ends the options"
-                       : ""));
+                     (dash ? "; a name that starts with - goes after --, which ends the options"
+                           : ""),
+                 parsed.empty() ? "" : parsed.front()->get_name());
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version
-    return usage(e.what());
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    const CLI::App* command = parsed.empty() ? nullptr : parsed.front();
+    const std::string unknown =
+        explain_unknown(app, command, std::vector<std::string>(argv + 1, argv + argc));
+    return usage(unknown.empty() ? e.what() : unknown, command ? command->get_name() : "");
   }
 
   command_end end;
@@ -308,7 +426,7 @@ int run(int argc, char** argv) {
     end = run_check(check, stdout, stderr);
   } else if (make_command->parsed()) {
     const std::string why = finish_make(make, make_picks);
-    if (!why.empty()) return usage(why);
+    if (!why.empty()) return usage(why, "make");
     end = run_make(make, stderr);
   } else if (show_command->parsed()) {
     finish_show(show, show_picks);
@@ -320,7 +438,10 @@ int run(int argc, char** argv) {
   } else {
     end = run_unpack(unpack, stderr);
   }
-  if (!end.usage_error.empty()) return usage(end.usage_error);
+  if (!end.usage_error.empty())
+    return usage(end.usage_error, check_command->parsed()  ? "check"
+                                  : make_command->parsed() ? "make"
+                                                           : "show");
   return end.status;
 }
 

@@ -1,8 +1,10 @@
 // cgapcx make: reads a PNG or PCX, fits it to the screen if asked, chooses
 // the palette, maps or dithers the pixels and writes the CGA picture.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "art.h"
 #include "commands.h"
 #include "files.h"
 #include "fit.h"
@@ -34,21 +36,141 @@ std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
   return "colour " + hex(miss->colour) + where + " is not in " + choice.describe() + " (--exact)";
 }
 
+struct conversion {
+  cga_choice choice;
+  quantized q;
+  std::string error;  // why the pins cannot be kept
+};
+
+bool has_clear_pixels(const rgb_image& image) {
+  return std::find(image.alpha.begin(), image.alpha.end(), 0) != image.alpha.end();
+}
+
+// Why a pin cannot be kept, or nothing.
+std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int values) {
+  const std::string name = hex(pin.colour) + "=" + std::to_string(pin.value);
+  if (pin.value >= values)
+    return "--map " + name + ": pixel values are 0.." + std::to_string(values - 1) + " here";
+  const rgb colour = pin_colour(pin);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    if (image.alpha_at(i) == 255 && image.pixels[i] == colour) return {};
+  return "--map " + name + ": the picture has no opaque pixel of that colour";
+}
+
+// Flat art without dithering keeps its shapes apart (art.h); anything else
+// goes to its nearest colours or is dithered, as it always has. In flat art
+// wholly transparent pixels do not choose the background: it is black
+// unless the art needs another.
+conversion convert(const rgb_image& image, const choice_request& request, const make_options& o) {
+  conversion c;
+  const bool art = o.dither == dither_kind::none && is_flat_art(image);
+  if (!o.pins.empty() && !art) {
+    c.error = "--map is for flat art without dithering (at most " + std::to_string(ART_COLOURS) +
+              " colours, --dither none)";
+    return c;
+  }
+  if (!art) {
+    // Photos keep the choice they always had, transparent parts and all.
+    const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+    c.choice = fit.choice;
+    c.q = quantize(image, fit.choice, o.dither);
+    return c;
+  }
+  for (const colour_pin& pin : o.pins)
+    if (c.error = pin_refusal(image, pin, request.wide ? 2 : 4); !c.error.empty()) return c;
+  art_fit fit;
+  choice_request on_black = request;
+  if (!request.wide && !request.background && has_clear_pixels(image)) {
+    on_black.background = 0;
+    fit = map_art(image, candidate_choices(on_black), o.pins);
+  }
+  if (on_black.background == request.background || fit.edges_kept < 0.95)
+    fit = map_art(image, candidate_choices(request), o.pins);
+  c.choice = fit.choice;
+  c.q = std::move(fit.q);
+  return c;
+}
+
+// The picture at the screen's size, or why not. Flat art a whole number of
+// times the screen's size is reduced by blocks, with or without --fit, so
+// that an export at twice the size comes back as drawn; fitted flat art
+// without dithering keeps to its own colours.
+std::string to_screen(rgb_image& image, const make_options& o, int width) {
+  if (image.width == width && image.height == SCREEN_HEIGHT) return {};
+  const bool art = is_flat_art(image);
+  const int factor = whole_factor(image.width, image.height, width, SCREEN_HEIGHT);
+  if (art && factor > 1) {
+    image = reduce_by(image, factor);
+    return {};
+  }
+  if (!o.fit)
+    return std::to_string(image.width) + " x " + std::to_string(image.height) +
+           ", not the screen's " + std::to_string(width) + " x 200 (--fit scales it)";
+  image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
+  if (!fitted.error.empty()) return fitted.error;
+  image = art && o.dither == dither_kind::none ? snap_to_colours(fitted.image, image)
+                                               : std::move(fitted.image);
+  return {};
+}
+
+// Whether the picture, at the size its header gives, can reach the screen
+// without being decoded first: the screen's size, a whole number of times it
+// (flat art, reduced by blocks), or anything with --fit. A size the header
+// does not give (0) is judged once the picture is decoded.
+bool may_reach_screen(int width, int height, int screen_width, const make_options& o) {
+  return o.fit || width == 0 || (width == screen_width && height == SCREEN_HEIGHT) ||
+         whole_factor(width, height, screen_width, SCREEN_HEIGHT) > 1;
+}
+
+// The screen's width as the header alone can tell it.
+int screen_width_for(int width, int height, const make_options& o) {
+  if (o.mode != screen_mode::automatic) return o.mode == screen_mode::wide ? 640 : 320;
+  const bool wide = (width == 640 && height == SCREEN_HEIGHT) ||
+                    whole_factor(width, height, 640, SCREEN_HEIGHT) > 1;
+  return wide ? 640 : 320;
+}
+
+// Why the output must not be written, as a failure or (for a name that is no
+// PCX) a usage error; empty when it may.
+command_end output_check(const make_options& o, std::FILE* err) {
+  if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
+  if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
+  const output_name_check name =
+      refuse_output(o.output, ".pcx", "a PCX", "cgapcx make INPUT OUTPUT.PCX");
+  if (name.usage) return usage_error(name.why);
+  if (!name.why.empty()) {
+    message::report_plain(err, name.why);
+    return {1, {}};
+  }
+  return {0, {}};
+}
+
 }  // namespace
 
 command_end run_make(const make_options& o, std::FILE* err) {
-  if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
-  if (same_file(o.input, o.output)) return fail(err, o.output, "output would overwrite the input");
+  if (command_end refused = output_check(o, err); refused.status != 0) return refused;
   reading(o.input);
   picture_source source;
   if (const std::string why = source.open(o.input); !why.empty()) return fail(err, o.input, why);
+  // A picture that cannot reach the screen is refused from its header,
+  // before its data is read.
+  const int early_width = screen_width_for(source.width(), source.height(), o);
+  if (!may_reach_screen(source.width(), source.height(), early_width, o))
+    return fail(err, o.input, std::to_string(source.width()) + " x " +
+                                  std::to_string(source.height()) + ", not the screen's " +
+                                  std::to_string(early_width) + " x 200 (--fit scales it)");
+  const pcx_picture input = source.decode();
+  if (!input.error.empty()) return fail(err, o.input, input.error);
+  rgb_image image = input.image;
 
-  // The mode and the size come from the header, so that a picture of the
-  // wrong size is refused before it is read.
   choice_request request = o.request;
+  // 640 x 200 is the wide screen, and so is flat art a whole number of
+  // times its size (1280 x 400).
   request.wide = o.mode == screen_mode::wide ||
-                 (o.mode == screen_mode::automatic && source.width() == 640 &&
-                  source.height() == SCREEN_HEIGHT);
+                 (o.mode == screen_mode::automatic &&
+                  ((image.width == 640 && image.height == SCREEN_HEIGHT) ||
+                   (whole_factor(image.width, image.height, 640, SCREEN_HEIGHT) > 1 &&
+                    is_flat_art(image))));
   if (request.wide && (request.palette || request.background))
     return usage_error(
         "--palette and --background are for 320 x 200; 640 x 200 takes --foreground");
@@ -57,26 +179,18 @@ command_end run_make(const make_options& o, std::FILE* err) {
         "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
         "--background");
   const int width = request.wide ? 640 : 320;
-  const bool screen_size = source.width() == width && source.height() == SCREEN_HEIGHT;
-  if (!screen_size && !o.fit)
-    return fail(err, o.input, std::to_string(source.width()) + " x " +
-                                  std::to_string(source.height()) + ", not the screen's " +
-                                  std::to_string(width) + " x 200 (--fit scales it)");
-  const pcx_picture input = source.decode();
-  if (!input.error.empty()) return fail(err, o.input, input.error);
-  rgb_image image = input.image;
-  if (!screen_size) {
-    image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
-    if (!fitted.error.empty()) return fail(err, o.input, fitted.error);
-    image = std::move(fitted.image);
-  }
+  if (const std::string why = to_screen(image, o, width); !why.empty())
+    return fail(err, o.input, why);
 
-  const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+  // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
+  if (is_flat_art(image)) image = with_rgbi_colours(std::move(image));
+  const conversion fit = convert(image, request, o);
+  if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (o.exact)
     if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
       return fail(err, o.input, why);
 
-  const quantized q = quantize(image, fit.choice, o.dither);
+  const quantized& q = fit.q;
   // The summary is made before the output replaces the older one, so that
   // memory running out for it cannot fail a run whose output is written.
   char error_text[32];

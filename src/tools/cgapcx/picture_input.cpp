@@ -1,6 +1,9 @@
 #include "picture_input.h"
 
+#include <cstring>
+
 #include "cga_choice.h"
+#include "formats.h"
 
 std::string picture_source::open(const std::string& name) {
   if (std::string why = file_.open(name); !why.empty()) return why;
@@ -15,7 +18,13 @@ std::string picture_source::open(const std::string& name) {
     return png_header_.error;
   }
   if (n == 0) return "empty file";
-  if (data[0] != 10) return "not a PNG or PCX picture";
+  if (data[0] != 10) {
+    // BMP, GIF and JPEG say their size where only their reader finds it; it
+    // is held to the limits before the picture is decoded, and the file to
+    // OTHER_FORMAT_BYTES.
+    other_ = format_of(data, n) != picture_format::unknown;
+    return other_ ? "" : "not a PNG, PCX, BMP, GIF or JPEG picture";
+  }
   if (n < PCX_HEADER_SIZE) return read_pcx(data, n, screen_defaults()).error;
   std::uint8_t raw[PCX_HEADER_SIZE];
   std::copy(data, data + PCX_HEADER_SIZE, raw);
@@ -31,7 +40,9 @@ pcx_picture picture_source::decode() {
   // even for the smallest file.
   if (png_) p.error = png_budget_refusal(png_header_, 0);
   if (!p.error.empty()) return p;
-  const std::size_t bound = png_ ? png_file_bound(png_header_) : pcx_file_bound(header_);
+  const std::size_t bound = png_     ? png_file_bound(png_header_)
+                            : other_ ? OTHER_FORMAT_BYTES
+                                     : pcx_file_bound(header_);
   if (std::string why = file_.read_until(bound + 1); !why.empty()) {
     p.error = why;
     return p;
@@ -40,12 +51,49 @@ pcx_picture picture_source::decode() {
   if (data.size() > bound) {
     p.error = "the file holds more than the " + std::to_string(bound) + " bytes that a " +
               std::to_string(width_) + " x " + std::to_string(height_) + " " +
-              (png_ ? "PNG" : "PCX picture") + " can";
+              (png_ ? "PNG" : other_ ? "picture" : "PCX picture") + " can";
     return p;
   }
-  if (!png_) return read_pcx(data.data(), data.size(), screen_defaults());
-  image_result png = read_png(data.data(), data.size());
+  if (!png_ && !other_) return read_pcx(data.data(), data.size(), screen_defaults());
+  image_result png = png_ ? read_png(data.data(), data.size())
+                          : read_stb_picture(data.data(), data.size());
   p.image = std::move(png.image);
   p.error = std::move(png.error);
   return p;
+}
+
+std::string file_kind(const std::string& name) {
+  platform::input_file in;
+  platform::file_info info;
+  if (!open_regular_file(name, in, info).empty()) return {};
+  std::uint8_t head[8] = {};
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const long n = read_some(in.fd(), head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) return "empty";
+  const picture_format format = format_of(head, got);
+  if (format == picture_format::unknown) return "something else";
+  return std::string("a ") + format_name(format);
+}
+
+output_name_check refuse_output(const std::string& output, const char* extension, const char* kind,
+                             const char* usage) {
+  const std::string found = file_kind(output);
+  if (!found.empty() && found != kind) {
+    const std::string is = found == "empty"            ? "is an empty file"
+                           : found == "something else" ? std::string("is not ") + kind + " picture"
+                                                       : "is " + found;
+    return {output + " " + is + ", not replaced: " + usage, false};
+  }
+  const std::size_t n = std::strlen(extension);
+  bool named = output.size() > n;
+  for (std::size_t i = 0; named && i < n; ++i) {
+    const char c = output[output.size() - n + i];
+    named = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[i];
+  }
+  if (!named) return {output + " does not end in " + extension + ": " + usage, true};
+  return {};
 }

@@ -66,6 +66,13 @@ command_end run_show(const show_options& o, std::FILE* err) {
   if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
   if (same_file(o.picture, o.output))
     return fail(err, o.output, "output would overwrite the picture");
+  const output_name_check name =
+      refuse_output(o.output, ".png", "a PNG", "cgapcx show PICTURE OUTPUT.png");
+  if (name.usage) return usage_error(name.why);
+  if (!name.why.empty()) {
+    message::report_plain(err, name.why);
+    return {1, {}};
+  }
   reading(o.picture);
   picture_source source;
   if (const std::string why = source.open(o.picture); !why.empty())
