@@ -125,6 +125,8 @@ constexpr float BYTE_FROM[256] = {
     0x1.e73c9ap-1f, 0x1.ebaf94p-1f, 0x1.f028a4p-1f, 0x1.f4a7b6p-1f, 0x1.f92ce2p-1f,
     0x1.fdb81cp-1f};
 
+}  // namespace
+
 // The real cube root of x, rounded to float, in arithmetic that IEEE 754
 // fixes (frexp and ldexp are exact; +, -, * and / in double are rounded the
 // same everywhere): the exponent is made a multiple of 3, and the root of
@@ -149,7 +151,6 @@ float cube_root(float x) {
   return x > 0.0f ? root : -root;
 }
 
-}  // namespace
 
 float srgb_to_linear(std::uint8_t value) { return LINEAR[value]; }
 

@@ -22,6 +22,9 @@ float srgb_to_linear(std::uint8_t value);
 // Linear light (clamped to 0..1) back to the nearest sRGB byte.
 std::uint8_t linear_to_srgb(float value);
 
+// The cube root, correctly rounded, the same on every system.
+float cube_root(float x);
+
 linear_rgb to_linear(rgb colour);
 rgb to_srgb(linear_rgb colour);
 oklab to_oklab(linear_rgb colour);

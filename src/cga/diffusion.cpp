@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halftone_search.h"
 #include "screen.h"
 
 using namespace cga_colours;
@@ -225,8 +226,19 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
 void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
                    quantized& q) {
   const screen s = screen_of(choice);
-  if (dither == dither_kind::atkinson)
+  if (dither == dither_kind::atkinson) {
     diffuse(image, s, ATKINSON, q);
-  else
-    diffuse(image, s, FLOYD_STEINBERG, q);
+    return;
+  }
+  diffuse(image, s, FLOYD_STEINBERG, q);
+  if (dither != dither_kind::best) return;
+  search_halftone(image, s, q.indices);
+  double total = 0;
+  for (std::size_t i = 0; i < q.indices.size(); ++i) {
+    const linear_rgb c = to_linear(canonical(image.pixels[i]));
+    const std::uint8_t a = image.alpha_at(i);
+    total += distance(to_oklab(a == 255 ? c : blend(c, s.linear[0], a)),
+                      s.lab[static_cast<std::size_t>(q.indices[i])]);
+  }
+  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
 }

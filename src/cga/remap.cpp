@@ -62,7 +62,8 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   const screen s = screen_of(choice);
   quantized q;
   q.indices.assign(image.pixels.size(), 0);
-  if (dither == dither_kind::floyd_steinberg || dither == dither_kind::atkinson) {
+  if (dither == dither_kind::floyd_steinberg || dither == dither_kind::atkinson ||
+      dither == dither_kind::best) {
     diffuse_error(image, choice, dither, q);
     return q;
   }
