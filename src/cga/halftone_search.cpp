@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace cga_colours;
 
@@ -32,14 +33,41 @@ float kernel(int d) { return KERNEL[d + RADIUS]; }
 // cube root grows without bound at 0, and the error measured so would make
 // any dot in the black count as too much.
 constexpr float DARKEST_RESPONSE = 0.002f;
-// The weights are taken again after each round, at the pictures as they
-// are then; the search settles within a few rounds of a few passes.
-constexpr int ROUNDS = 3;
-constexpr int PASSES = 6;
+// Passes over the picture: the last few change a pixel in thousands.
+constexpr int PASSES = 8;
 // The error is the mean of distances, not of their squares: each pixel's
 // weight is divided by its distance, down to this.
 constexpr float NEGLIGIBLE = 0.01f;
 constexpr int BLOCK = 8;
+// The trials of a pixel whose Oklab change is worked out, the best first
+// by the weighted error.
+constexpr int CHECKED = 2;
+
+// Oklab for ranking trials, where a few units in the last place do not
+// matter but time does: the cube root from a guess of its exponent and two
+// steps of Halley's method, in float arithmetic alone, which IEEE 754 fixes.
+float rough_cube_root(float x) {
+  if (!(x > 0)) return 0;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 709921077u;
+  float y = 0;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int step = 0; step < 2; ++step) {
+    const float y3 = y * y * y;
+    y *= (y3 + 2 * x) / (2 * y3 + x);
+  }
+  return y;
+}
+
+oklab rough_oklab(const linear_rgb& c) {
+  const float l = rough_cube_root(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
+  const float m = rough_cube_root(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
+  const float s = rough_cube_root(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
 
 // A symmetric 3 x 3 matrix.
 struct sym3 {
@@ -239,8 +267,8 @@ void search::prepare_error(const std::vector<linear_rgb>& target) {
   const std::vector<linear_rgb> source = cut_blur(target, w_, h_);
   for (std::size_t i = 0; i < error_.size(); ++i) {
     error_[i] = times(weight_[i], error_[i]);
-    seen_[i] = to_oklab(source[i]);
-    off_[i] = distance(to_oklab(shown_[i]), seen_[i]);
+    seen_[i] = rough_oklab(source[i]);
+    off_[i] = distance(rough_oklab(shown_[i]), seen_[i]);
   }
 }
 
@@ -291,18 +319,21 @@ void search::mark(int x, int y) {
 // pixel (x, y) changes by d and (qx, qy), if it is another, by -d; with
 // keep, the change is made to the blurred picture.
 float search::seen_change(int x, int y, int qx, int qy, const linear_rgb& d, bool keep) {
+  // A trial is judged within 2 pixels, where all but a thousandth of its
+  // light falls; a change kept is made to the whole blur.
+  const int r = keep ? RADIUS : RADIUS - 1;
   const bool pair = qx != x || qy != y;
   float sum = 0;
-  for (int sy = std::max(std::min(y, qy) - RADIUS, 0);
-       sy <= std::min(std::max(y, qy) + RADIUS, h_ - 1); ++sy)
-    for (int sx = std::max(std::min(x, qx) - RADIUS, 0);
-         sx <= std::min(std::max(x, qx) + RADIUS, w_ - 1); ++sx) {
+  for (int sy = std::max(std::min(y, qy) - r, 0); sy <= std::min(std::max(y, qy) + r, h_ - 1);
+       ++sy)
+    for (int sx = std::max(std::min(x, qx) - r, 0); sx <= std::min(std::max(x, qx) + r, w_ - 1);
+         ++sx) {
       const int dx = sx - x, dy = sy - y, ex = sx - qx, ey = sy - qy;
-      float g = std::abs(dx) <= RADIUS && std::abs(dy) <= RADIUS ? kernel(dx) * kernel(dy) : 0;
-      if (pair && std::abs(ex) <= RADIUS && std::abs(ey) <= RADIUS) g -= kernel(ex) * kernel(ey);
+      float g = std::abs(dx) <= r && std::abs(dy) <= r ? kernel(dx) * kernel(dy) : 0;
+      if (pair && std::abs(ex) <= r && std::abs(ey) <= r) g -= kernel(ex) * kernel(ey);
       const std::size_t i = at(sx, sy);
       const linear_rgb b{shown_[i].r + g * d.r, shown_[i].g + g * d.g, shown_[i].b + g * d.b};
-      const float off = distance(to_oklab(b), seen_[i]);
+      const float off = distance(rough_oklab(b), seen_[i]);
       sum += off - off_[i];
       if (keep) shown_[i] = b, off_[i] = off;
     }
@@ -314,13 +345,17 @@ bool search::improve(int x, int y) {
   const std::size_t p = at(x, y);
   const int a = indices_[p];
   const linear_rgb gp = gradient(x, y);
-  float best = 0;
-  int best_colour = a, best_neighbour = -1;
+  struct trial {
+    float guess;
+    int colour, neighbour;
+  };
+  trial trials[3 + 8];
+  int count = 0;
   for (int b = 0; b < s_.count; ++b) {
     if (b == a) continue;
     const linear_rgb d = minus(colour(b), colour(a));
     const float e = 2 * dot(d, gp) + quad(self_[p], d);
-    if (e < best) best = e, best_colour = b;
+    trials[count++] = {e, b, -1};
   }
   for (int k = 0; k < 8; ++k) {
     const int qx = x + NEIGHBOURS[k][0], qy = y + NEIGHBOURS[k][1];
@@ -333,20 +368,33 @@ bool search::improve(int x, int y) {
     const linear_rgb d = minus(colour(c), colour(a));
     const float e = 2 * dot(d, gp) + quad(self_[p], d) - 2 * dot(d, gradient(qx, qy)) +
                     quad(self_[q], d) - 2 * quad(shared, d);
-    if (e < best) best = e, best_colour = c, best_neighbour = k;
+    trials[count++] = {e, c, k};
   }
-  if (best_colour == a) return false;
-  const linear_rgb d = minus(colour(best_colour), colour(a));
-  // The weighted error only proposes; the change is kept if the Oklab
-  // distance of the blurred pictures falls.
-  const int qx = best_neighbour < 0 ? x : x + NEIGHBOURS[best_neighbour][0];
-  const int qy = best_neighbour < 0 ? y : y + NEIGHBOURS[best_neighbour][1];
-  if (seen_change(x, y, qx, qy, d, false) >= 0) return false;
+  // The weighted error only ranks the trials (it misses much, as Oklab
+  // bends); of the first few, the one that lowers the Oklab distance of the
+  // blurred pictures most is kept.
+  const int checked = std::min(count, CHECKED);
+  std::partial_sort(trials, trials + checked, trials + count, [](const trial& u, const trial& v) {
+    return u.guess < v.guess || (u.guess == v.guess && u.neighbour < v.neighbour);
+  });
+  float least = 0;
+  const trial* chosen = nullptr;
+  for (int t = 0; t < checked; ++t) {
+    const int n = trials[t].neighbour;
+    const float e = seen_change(x, y, n < 0 ? x : x + NEIGHBOURS[n][0],
+                                n < 0 ? y : y + NEIGHBOURS[n][1],
+                                minus(colour(trials[t].colour), colour(a)), false);
+    if (e < least) least = e, chosen = &trials[t];
+  }
+  if (!chosen) return false;
+  const int b = chosen->colour, n = chosen->neighbour;
+  const int qx = n < 0 ? x : x + NEIGHBOURS[n][0], qy = n < 0 ? y : y + NEIGHBOURS[n][1];
+  const linear_rgb d = minus(colour(b), colour(a));
   seen_change(x, y, qx, qy, d, true);
   change(x, y, d);
-  indices_[p] = static_cast<std::uint8_t>(best_colour);
-  if (best_neighbour >= 0) {
-    change(qx, qy, minus(colour(a), colour(best_colour)));
+  indices_[p] = static_cast<std::uint8_t>(b);
+  if (n >= 0) {
+    change(qx, qy, minus(colour(a), colour(b)));
     indices_[at(qx, qy)] = static_cast<std::uint8_t>(a);
     mark(qx, qy);
   }
@@ -384,27 +432,22 @@ void search_halftone(const rgb_image& image, const screen& s,
     fixed[i] = a == 0;
     if (fixed[i]) target[i] = s.linear[indices[i]];
   }
+  // The weights are taken between the source and the diffusion's result,
+  // both blurred.
   const int w = image.width, h = image.height;
   const std::vector<linear_rgb> seen = blurred(target, w, h);
-  for (int round = 0; round < ROUNDS; ++round) {
-    std::vector<linear_rgb> shown(target.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = s.linear[indices[i]];
-    shown = blurred(shown, w, h);
-    std::vector<sym3> weights(target.size());
-    for (std::size_t i = 0; i < target.size(); ++i) {
-      const linear_rgb mid{(seen[i].r + shown[i].r) / 2, (seen[i].g + shown[i].g) / 2,
-                           (seen[i].b + shown[i].b) / 2};
-      const float off = std::max(distance(to_oklab(seen[i]), to_oklab(shown[i])), NEGLIGIBLE);
-      weights[i] = weight_at(mid);
-      weights[i].scale(1.0f / off);
-    }
-    search work(target, std::move(weights), fixed, w, s, indices);
-    int changed = 0;
-    for (int n = 0; n < PASSES; ++n) {
-      const int c = work.pass();
-      changed += c;
-      if (c == 0) break;
-    }
-    if (changed == 0) break;
+  std::vector<linear_rgb> shown(target.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = s.linear[indices[i]];
+  shown = blurred(shown, w, h);
+  std::vector<sym3> weights(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const linear_rgb mid{(seen[i].r + shown[i].r) / 2, (seen[i].g + shown[i].g) / 2,
+                         (seen[i].b + shown[i].b) / 2};
+    const float off = std::max(distance(to_oklab(seen[i]), to_oklab(shown[i])), NEGLIGIBLE);
+    weights[i] = weight_at(mid);
+    weights[i].scale(1.0f / off);
   }
+  search work(target, std::move(weights), fixed, w, s, indices);
+  for (int n = 0; n < PASSES; ++n)
+    if (work.pass() == 0) break;
 }
