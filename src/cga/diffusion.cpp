@@ -207,9 +207,14 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
   };
   std::vector<linear_rgb> work = diffusion_rows(image, s, lead);
   gamut reach(s);
+  // An opaque pixel's own bytes are what its linear light rounds back to.
   for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < w; ++x)
-      if (alpha(x, y) != 0) work[at(x, y)] = reach.map(to_srgb(work[at(x, y)]));
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t a = alpha(x, y);
+      const std::size_t i = at(x, y < lead ? lead - 1 - y : y - lead);
+      if (a != 0)
+        work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
+    }
   double total = 0;
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;

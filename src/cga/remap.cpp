@@ -30,6 +30,7 @@ struct mix {
 mix best_mix(const screen& s, linear_rgb c) {
   mix best;
   float best_error = INFINITY;
+  const oklab target = to_oklab(c);
   for (int i = 0; i < s.count; ++i) {
     for (int j = i; j < s.count; ++j) {
       const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
@@ -46,7 +47,7 @@ mix best_mix(const screen& s, linear_rgb c) {
       const float pattern =
           f * (1 - f) *
           distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
-      const float error = distance(to_oklab(m), to_oklab(c)) + 0.2f * pattern;
+      const float error = distance(to_oklab(m), target) + 0.2f * pattern;
       if (error < best_error) {
         best_error = error;
         best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
@@ -70,7 +71,11 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   // Nearest colours and ordered mixes depend on the colour alone: work them
   // out once for each distinct colour.
   std::unordered_map<std::uint32_t, nearest_result> nearest_of;
-  std::unordered_map<std::uint32_t, mix> mix_of;
+  struct ordered_mix {
+    mix m;
+    oklab lab;  // of the colour, blended onto the background
+  };
+  std::unordered_map<std::uint32_t, ordered_mix> mix_of;
   double total = 0;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
@@ -92,14 +97,14 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
       auto m = mix_of.find(key);
       if (m == mix_of.end()) {
         const linear_rgb l = to_linear(c);
-        m = mix_of.emplace(key, best_mix(s, a == 255 ? l : blend(l, s.linear[0], a))).first;
+        const linear_rgb v = a == 255 ? l : blend(l, s.linear[0], a);
+        m = mix_of.emplace(key, ordered_mix{best_mix(s, v), to_oklab(v)}).first;
       }
       const std::size_t x = i % static_cast<std::size_t>(image.width);
       const std::size_t y = i / static_cast<std::size_t>(image.width);
-      index = m->second.amount > BAYER[y % 8][x % 8] ? m->second.second : m->second.first;
-      const linear_rgb l = to_linear(c);
-      error = distance(to_oklab(a == 255 ? l : blend(l, s.linear[0], a)),
-                       s.lab[static_cast<std::size_t>(index)]);
+      const mix& k = m->second.m;
+      index = k.amount > BAYER[y % 8][x % 8] ? k.second : k.first;
+      error = distance(m->second.lab, s.lab[static_cast<std::size_t>(index)]);
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);
