@@ -47,7 +47,9 @@ mix best_mix(const screen& s, linear_rgb c) {
       const float pattern =
           f * (1 - f) *
           distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
-      const float error = distance(to_oklab(m), target) + 0.2f * pattern;
+      // With none of the second colour the mix is the first, whose Oklab is known.
+      const oklab mixed = amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m);
+      const float error = distance(mixed, target) + 0.2f * pattern;
       if (error < best_error) {
         best_error = error;
         best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
