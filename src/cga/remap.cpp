@@ -71,42 +71,46 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     return q;
   }
   // Nearest colours and ordered mixes depend on the colour alone: work them
-  // out once for each distinct colour.
-  std::unordered_map<std::uint32_t, nearest_result> nearest_of;
-  struct ordered_mix {
+  // out once for each distinct colour, in one table.
+  struct colour_result {
+    nearest_result nearest;
+    bool mixed = false;
     mix m;
-    oklab lab;  // of the colour, blended onto the background
+    oklab lab;  // of the colour, blended onto the background, when mixed
   };
-  std::unordered_map<std::uint32_t, ordered_mix> mix_of;
+  std::unordered_map<std::uint32_t, colour_result> result_of;
+  result_of.reserve(std::min<std::size_t>(image.pixels.size(), std::size_t{1} << 16));
   double total = 0;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const std::uint32_t key = key_of(c, a);
-    auto found = nearest_of.find(key);
-    if (found == nearest_of.end()) {
+    auto found = result_of.find(key);
+    if (found == result_of.end()) {
       entry e;
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
       e.lab = to_oklab(e.linear);
-      found = nearest_of.emplace(key, nearest_for(s, e)).first;
-    }
-    int index = found->second.index;
-    float error = found->second.error;
-    // Colours shown exactly, and transparent pixels, stay undithered.
-    if (dither == dither_kind::ordered && error > 0) {
-      auto m = mix_of.find(key);
-      if (m == mix_of.end()) {
-        const linear_rgb l = to_linear(c);
-        const linear_rgb v = a == 255 ? l : blend(l, s.linear[0], a);
-        m = mix_of.emplace(key, ordered_mix{best_mix(s, v), to_oklab(v)}).first;
+      colour_result r;
+      r.nearest = nearest_for(s, e);
+      // Colours shown exactly, and transparent pixels, stay undithered.
+      if (dither == dither_kind::ordered && r.nearest.error > 0) {
+        const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
+        r.mixed = true;
+        r.m = best_mix(s, v);
+        r.lab = to_oklab(v);
       }
+      found = result_of.emplace(key, r).first;
+    }
+    const colour_result& r = found->second;
+    int index = r.nearest.index;
+    float error = r.nearest.error;
+    if (r.mixed) {
       const std::size_t x = i % static_cast<std::size_t>(image.width);
       const std::size_t y = i / static_cast<std::size_t>(image.width);
-      const mix& k = m->second.m;
-      index = k.amount > BAYER[y % 8][x % 8] ? k.second : k.first;
-      error = distance(m->second.lab, s.lab[static_cast<std::size_t>(index)]);
+      index = r.m.amount > BAYER[y % 8][x % 8] ? r.m.second : r.m.first;
+      error = distance(r.lab, s.lab[static_cast<std::size_t>(index)]);
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);
