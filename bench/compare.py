@@ -21,11 +21,24 @@ a file and writes as many bytes as the tool's output holds. Each round runs
 each of the two the given number of times in a row (50), and the figure is
 the ratio of the median of the rounds' CPU times (20 rounds).
 
+A photo is measured too, when cgapcx is built (--cgapcx, default
+build/cgapcx next to TOOL): a 320 x 200 picture of smooth colours and
+grain made here, converted by `cgapcx make --palette auto` with each way
+of dithering, against bench/photo_floor.c (built with `cc -O2 -static` and
+stb_image): a program that only decodes the PNG, dithers it once onto four
+fixed colours with Floyd-Steinberg in linear light, and writes the PCX. The
+figure is the median CPU time of rounds of runs, as for start-up, and the
+targets: Floyd-Steinberg within 3 times the floor, ordered dithering no
+slower than Floyd-Steinberg. --photo-only measures only this.
+
 Peak memory comes from GNU time (/usr/bin/time -f %M): a small C parent, so
 that none of this Python process's memory shows up in the child's figure.
 """
 
 import argparse
+import math
+import struct
+import zlib
 import os
 import random
 import shutil
@@ -54,6 +67,9 @@ SMALL_WALL_RATIO = 1.0     # target 4: tool median wall / xxd median wall, at mo
 STARTUP_RATIO = 1.3        # target 5: tool CPU / floor CPU on 16000 bytes, at most
 TYPICAL = 16000            # the data bytes of a typical CGA picture
 FLOOR_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")
+PHOTO_FLOOR_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "photo_floor.c")
+PHOTO_RATIO = 3.0          # photo target: cgapcx auto + Floyd-Steinberg CPU / floor CPU, at most
+PHOTO_DITHERS = ["none", "ordered", "floyd-steinberg", "atkinson", "best"]
 
 
 def listing_size(symbol, n):
@@ -91,13 +107,15 @@ class runner:
         self.gnu_time = gnu_time
         self.rss_file = os.path.join(work_dir, "rss.txt")
 
-    def run(self, argv, stdout_path=None, with_rss=False):
+    def run(self, argv, stdout_path=None, with_rss=False, quiet=False):
         if with_rss:
             argv = [self.gnu_time, "-f", "%M", "-o", self.rss_file, "--"] + argv
         actions = []
         if stdout_path is not None:
             actions.append((os.POSIX_SPAWN_OPEN, 1, stdout_path,
                             os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644))
+        if quiet:  # cgapcx make's summary line
+            actions.append((os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0))
         program = shutil.which(argv[0]) or argv[0]
         start = time.perf_counter()
         pid = os.posix_spawn(program, argv, os.environ, file_actions=actions)
@@ -216,6 +234,72 @@ def measure_startup(run, tool, floor, work_dir, rounds, runs):
     return {label: statistics.median(v) for label, v in totals.items()}
 
 
+def write_photo(path):
+    """A 320 x 200 PNG like a photo: smooth hues and lights with grain, so
+    that nearly every pixel is a colour of its own."""
+    rng = random.Random(7)
+    rows = []
+    for y in range(200):
+        row = bytearray([0])
+        for x in range(320):
+            for c in range(3):
+                v = 0.5 + 0.35 * math.sin(x / 37.0 + c * 2.1 + math.sin(y / 23.0)) \
+                    * math.cos(y / 51.0 - c) + rng.uniform(-0.06, 0.06)
+                row.append(max(0, min(255, int(v * 255))))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + \
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 320, 200, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
+
+
+def measure_photo(run, cgapcx, work_dir, rounds, runs):
+    """The median over rounds of the CPU time of runs runs in a row, of the
+    photo floor and of cgapcx make with each way of dithering."""
+    photo = os.path.join(work_dir, "photo.png")
+    write_photo(photo)
+    floor = os.path.join(work_dir, "photo_floor")
+    stb = "/usr/include/stb"
+    for flags in (["-static"], []):
+        done = subprocess.run(["cc", "-O2", *flags, "-I", stb, "-o", floor, PHOTO_FLOOR_SOURCE,
+                               "-lm"], capture_output=True, text=True)
+        if done.returncode == 0:
+            break
+    else:
+        sys.exit(f"compare.py: cannot build {PHOTO_FLOOR_SOURCE}: {done.stderr}")
+    out = os.path.join(work_dir, "PHOTO.PCX")
+    commands = [("floor", [floor, photo, out])] + [
+        (d, [cgapcx, "make", photo, out, "--palette", "auto", "--dither", d])
+        for d in PHOTO_DITHERS]
+    totals = {label: [] for label, _ in commands}
+    for r in range(rounds):
+        for label, argv in commands[r % 2:] + commands[:r % 2]:
+            n = 1 if label == "best" else runs
+            cpu = sum(run.run(argv, quiet=True)[1]
+                      for _ in range(n))
+            totals[label].append(cpu / n)
+    return {label: statistics.median(v) for label, v in totals.items()}
+
+
+def print_photo(photo, rounds, runs):
+    print(f"a 320 x 200 photo: median CPU of {rounds} rounds of {runs} runs (best: of 1 run)")
+    floor = photo["floor"]
+    print(f"{'':<10}{'command':<32}{'CPU ms':>10}{'/ floor':>10}")
+    print(f"{'':<10}{'floor (bench/photo_floor.c)':<32}{floor * 1e3:>10.2f}{1:>10.2f}")
+    for d in PHOTO_DITHERS:
+        print(f"{'':<10}{'cgapcx make auto, ' + d:<32}{photo[d] * 1e3:>10.2f}"
+              f"{photo[d] / floor:>10.2f}")
+    print()
+    fs = photo["floyd-steinberg"] / floor
+    ordered = photo["ordered"] / photo["floyd-steinberg"]
+    return [("6 photo CPU: cgapcx auto + FS / floor", f"{fs:.3f}", f"<= {PHOTO_RATIO:g}",
+             fs <= PHOTO_RATIO),
+            ("7 photo CPU: ordered / FS", f"{ordered:.3f}", "<= 1", ordered <= 1)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("tool", nargs="?", default="build/pcxarray")
@@ -224,7 +308,26 @@ def main():
     parser.add_argument("--small-rounds", type=int, default=30)
     parser.add_argument("--startup-rounds", type=int, default=20)
     parser.add_argument("--startup-runs", type=int, default=50)
+    parser.add_argument("--cgapcx", help="the cgapcx to measure on a photo "
+                        "(default: cgapcx beside TOOL, if there)")
+    parser.add_argument("--photo-only", action="store_true")
+    parser.add_argument("--photo-rounds", type=int, default=10)
+    parser.add_argument("--photo-runs", type=int, default=10)
     args = parser.parse_args()
+    cgapcx = os.path.abspath(args.cgapcx or os.path.join(os.path.dirname(args.tool), "cgapcx"))
+    if args.photo_only:
+        if not os.access(cgapcx, os.X_OK):
+            sys.exit(f"compare.py: {cgapcx}: no such executable; build it first")
+        work_dir = tempfile.mkdtemp(prefix="pcxarray-bench-")
+        try:
+            photo = measure_photo(runner(work_dir, "/usr/bin/time"), cgapcx, work_dir,
+                                  args.photo_rounds, args.photo_runs)
+        finally:
+            shutil.rmtree(work_dir)
+        targets = print_photo(photo, args.photo_rounds, args.photo_runs)
+        for what, figure, limit, passed in targets:
+            print(f"{what:<42}{figure:>18}{limit:>16}  {'PASS' if passed else 'FAIL'}")
+        return 0 if all(t[3] for t in targets) else 1
 
     tool = os.path.abspath(args.tool)
     if not os.access(tool, os.X_OK):
@@ -256,6 +359,9 @@ def main():
         floor, floor_static = build_floor(work_dir)
         startup = measure_startup(run, tool, floor, work_dir, args.startup_rounds,
                                   args.startup_runs)
+        photo = None
+        if os.access(cgapcx, os.X_OK):
+            photo = measure_photo(run, cgapcx, work_dir, args.photo_rounds, args.photo_runs)
     finally:
         shutil.rmtree(work_dir)
 
@@ -295,6 +401,8 @@ def main():
         ("5 start-up CPU, 16000 B: pcxarray / floor", f"{t5:.3f}", f"<= {STARTUP_RATIO:g}",
          t5 <= STARTUP_RATIO),
     ]
+    if photo is not None:
+        rows += print_photo(photo, args.photo_rounds, args.photo_runs)
     print(f"{'target':<42}{'figure':>18}{'limit':>16}  result")
     for what, figure, limit, passed in rows:
         print(f"{what:<42}{figure:>18}{limit:>16}  {'PASS' if passed else 'FAIL'}")

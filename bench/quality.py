@@ -1,28 +1,43 @@
 #!/usr/bin/python3
-"""How good and how fast cgapcx make's dithering is, beside ImageMagick's and
-netpbm's, on the photos that Debian's python3-skimage ships.
+"""How good and how fast cgapcx make's dithering is, beside other tools, on
+photos: those that Debian's python3-skimage ships, and two made here (a dark
+ramp of every hue, and a sweep of saturated colours).
 
-Each photo is resized once to 320 x 200 and dithered by each tool onto the
-same four colours (CGA palette 1 high on black: 000000 55FFFF FF55FF FFFFFF)
-with Floyd-Steinberg error diffusion:
+Each photo is resized once to 320 x 200 and dithered onto the same four
+colours (CGA palette 1 high on black: 000000 55FFFF FF55FF FFFFFF):
 
-  cgapcx make SRC OUT.PCX --palette 1-high --background 0 --dither floyd-steinberg
-  convert SRC -dither FloydSteinberg -remap PALETTE OUT      (ImageMagick 6)
-  pnmremap -fs -norandom -mapfile=PALETTE                    (netpbm)
+  cgapcx make SRC OUT.PCX --palette 1-high --background 0 --dither D
+      for D = none, ordered, floyd-steinberg, atkinson, best
+  convert SRC -dither FloydSteinberg -remap PALETTE OUT          (ImageMagick 6, sRGB)
+  convert SRC -colorspace RGB -dither FloydSteinberg -remap LINEAR_PALETTE
+          -colorspace sRGB OUT                                   (the same in linear light)
+  pnmremap -fs -norandom -mapfile=PALETTE                        (netpbm)
+  Image.quantize(palette=..., dither=FLOYDSTEINBERG)             (Pillow)
+  bench/liq_remap.c: libimagequant, the four colours fixed, dithering 1.0
+  ffmpeg -lavfi paletteuse=dither=floyd_steinberg                (ffmpeg)
+Tools that are not installed are left out.
 
-The error is what a viewer sees from a little way off: source and result
-are blurred alike with a Gaussian of sigma 1 pixel, in linear light (where
-the eye adds light up), and compared pixel by pixel as the Oklab distance and
-as CIEDE2000. The target: cgapcx's mean Oklab error at least 10% below the
-better of the two others on every photo.
+Two measures of what a viewer sees from a little way off:
+  error: source and result blurred alike with a Gaussian of sigma 1 pixel in
+         linear light (where the eye adds light up), the mean Oklab distance
+         between them (lower is better);
+  SSIM:  both blurred with a Gaussian of sigma 1.5 in linear light, then the
+         structural similarity (Wang et al., an 11 x 11 Gaussian window of
+         sigma 1.5) of their CIE L* (higher is better).
 
 The time is the median wall time of 15 runs of
-  cgapcx make SRC OUT.PCX --palette auto --dither floyd-steinberg
+  cgapcx make SRC OUT.PCX --palette auto --dither floyd-steinberg (and best)
 (which also searches all 96 palettes and backgrounds) against ImageMagick's
-remap above. The target: less wall time.
+remap above.
 
-Needs /usr/bin/python3 with numpy (python3-numpy), ImageMagick 6 as
-/usr/bin/convert, netpbm, and python3-skimage for its photos and CIEDE2000.
+Targets: cgapcx floyd-steinberg's error at least 10% below the better of
+ImageMagick (sRGB) and netpbm, and its time below ImageMagick's, on the
+first three photos (where these targets were set); best below
+floyd-steinberg by both measures, and within 2 s, on every photo.
+
+Needs /usr/bin/python3 with numpy and skimage (python3-numpy, python3-skimage),
+ImageMagick 6 as /usr/bin/convert and netpbm; uses Pillow (python3-pil), cc
+with libimagequant (libimagequant-dev) and ffmpeg where there.
 
 It starts with an art section (see art_section): flat pictures drawn here,
 made without dithering, judged by the colour edges they keep and their
@@ -30,7 +45,8 @@ error beside the least error of any palette.
 
 usage: bench/quality.py [--art] [CGAPCX]     (default: build/cgapcx; --art:
 the art section alone)
-Exits 0 only if every target is met."""
+Exits 0 only if every target is met; the pictures (each photo's source and
+results side by side as NAME-sides.png) stay in the directory it prints."""
 
 import os
 import statistics
@@ -41,6 +57,7 @@ import time
 
 import numpy as np
 from skimage import color as skcolor
+from skimage.metrics import structural_similarity
 
 PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
 IMAGEMAGICK = "/usr/bin/convert"  # ImageMagick's own, whatever else is on PATH
@@ -98,8 +115,8 @@ def oklab(linear):
 
 
 def blur(linear, sigma=1.0):
-    """A separable Gaussian, the edges repeated."""
-    radius = 3
+    """A separable Gaussian of radius 3 sigma, the edges repeated."""
+    radius = int(np.ceil(3 * sigma))
     x = np.arange(-radius, radius + 1)
     k = np.exp(-x * x / (2 * sigma * sigma))
     k /= k.sum()
@@ -113,12 +130,20 @@ def blur(linear, sigma=1.0):
     return out
 
 
-def errors(source, result):
-    a, b = blur(to_linear(source)), blur(to_linear(result))
-    ok = float(np.linalg.norm(oklab(a) - oklab(b), axis=2).mean())
-    de = float(skcolor.deltaE_ciede2000(skcolor.rgb2lab(to_srgb_unit(a)),
-                                        skcolor.rgb2lab(to_srgb_unit(b))).mean())
-    return ok, de
+def lightness(linear):
+    """CIE L* (0..100) of linear sRGB."""
+    y = linear @ np.array([0.2126729, 0.7151522, 0.0721750])
+    return np.where(y > 216 / 24389, 116 * np.cbrt(y) - 16, y * 24389 / 27)
+
+
+def measures(source, result):
+    """The blurred Oklab error and the SSIM of L* after a blur of sigma 1.5."""
+    ls, lr = to_linear(source), to_linear(result)
+    ok = float(np.linalg.norm(oklab(blur(ls)) - oklab(blur(lr)), axis=2).mean())
+    ssim = structural_similarity(lightness(blur(ls, 1.5)), lightness(blur(lr, 1.5)),
+                                 data_range=100, gaussian_weights=True, sigma=1.5,
+                                 use_sample_covariance=False)
+    return ok, float(ssim)
 
 
 def wall_ms(args):
@@ -130,18 +155,165 @@ def wall_ms(args):
     return statistics.median(times)
 
 
-# The art section: flat pictures drawn here in free colours (not the RGBI
-# ones), made without dithering by the automatic choice, and judged by the
-# colour edges kept (pairs of neighbouring pixels that differ in the
-# source and still differ in the result, read back by pcxtoppm) and the
-# mean Oklab error, unblurred, beside the least error of any palette (each
-# pixel to its nearest colour). The target: at least 95% of the edges kept
-# at no more than twice that least error.
+    times = []
+    for _ in range(TIMING_RUNS):
+        start = time.perf_counter()
+        run(args)
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
+def write_ppm(path, pixels):
+    h, w = pixels.shape[:2]
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (w, h) + np.ascontiguousarray(pixels, np.uint8).tobytes())
+
+
+def made_photos():
+    """Two photos made here: a dark ramp of every hue (black to a third of
+    full light, left to right, hue top to bottom), where error diffusion is
+    slow to start; and a sweep of saturated colours at every lightness."""
+    y, x = np.mgrid[0:200, 0:320].astype(np.float64)
+    hue = y / 200 * 2 * np.pi
+    base = 0.5 + 0.5 * np.stack([np.cos(hue), np.cos(hue - 2.1), np.cos(hue + 2.1)], axis=2)
+    dark = base * (x / 319 * 0.33)[..., None]
+    hue = x / 320 * 2 * np.pi
+    full = 0.5 + 0.5 * np.stack([np.cos(hue), np.cos(hue - 2.1), np.cos(hue + 2.1)], axis=2)
+    light = (y / 199)[..., None]
+    colourful = np.where(light < 0.5, full * light * 2, full + (1 - full) * (light * 2 - 1))
+    return {"darkramp": np.round(to_srgb_unit(dark) * 255),
+            "colours": np.round(to_srgb_unit(colourful) * 255)}
+
+
+def nearest_palette(pixels):
+    """Each pixel as the nearest of the four colours (for tools that give
+    colours a rounding away from them)."""
+    pal = np.array(PALETTE, np.float64)
+    d = ((pixels[:, :, None, :].astype(np.float64) - pal) ** 2).sum(axis=3)
+    return pal[d.argmin(axis=2)].astype(np.uint8)
+
+
+class others:
+    """The other tools, each a function of (source PNG, its PPM, output
+    stem) to the path of its result; only those installed."""
+
+    def __init__(self, work):
+        self.work = work
+        self.palette_ppm = os.path.join(work, "palette.ppm")
+        write_ppm(self.palette_ppm, np.array([PALETTE], np.uint8))
+        self.palette_png = os.path.join(work, "palette.png")
+        run([IMAGEMAGICK, self.palette_ppm, self.palette_png])
+        self.linear_palette = os.path.join(work, "palette-linear.miff")
+        run([IMAGEMAGICK, self.palette_png, "-colorspace", "RGB", self.linear_palette])
+        self.tools = [("ImageMagick", self.magick), ("ImageMagick linear", self.magick_linear),
+                      ("netpbm", self.netpbm)]
+        try:
+            import PIL.Image  # noqa: F401
+            self.tools.append(("Pillow", self.pillow))
+        except ImportError:
+            pass
+        self.liq = os.path.join(work, "liq_remap")
+        here = os.path.dirname(os.path.abspath(__file__))
+        if subprocess.run(["cc", "-O2", os.path.join(here, "liq_remap.c"), "-limagequant",
+                           "-o", self.liq], capture_output=True).returncode == 0:
+            self.tools.append(("libimagequant", self.libimagequant))
+        if subprocess.run(["which", "ffmpeg"], capture_output=True).returncode == 0:
+            self.palette_256 = os.path.join(work, "palette256.png")
+            run([IMAGEMAGICK, self.palette_png, "-scale", "1600%", "-scale", "16x16!",
+                 "-filter", "point", self.palette_256])
+            write_ppm(os.path.join(work, "p256.ppm"),
+                      np.array(PALETTE * 64, np.uint8).reshape(16, 16, 3))
+            run([IMAGEMAGICK, os.path.join(work, "p256.ppm"), self.palette_256])
+            self.tools.append(("ffmpeg", self.ffmpeg))
+
+    def magick(self, png, ppm, stem):
+        run([IMAGEMAGICK, png, "-dither", "FloydSteinberg", "-remap", self.palette_png,
+             stem + ".png"])
+        return stem + ".png"
+
+    def magick_linear(self, png, ppm, stem):
+        run([IMAGEMAGICK, png, "-colorspace", "RGB", "-dither", "FloydSteinberg", "-remap",
+             self.linear_palette, "-colorspace", "sRGB", stem + ".ppm"])
+        write_ppm(stem + ".ppm", nearest_palette(pixels_of(stem + ".ppm")))
+        return stem + ".ppm"
+
+    def netpbm(self, png, ppm, stem):
+        with open(stem + ".ppm", "wb") as out:
+            out.write(run(["pnmremap", "-fs", "-norandom", "-mapfile=" + self.palette_ppm],
+                          input=open(ppm, "rb").read()).stdout)
+        return stem + ".ppm"
+
+    def pillow(self, png, ppm, stem):
+        from PIL import Image
+        pal = Image.new("P", (1, 1))
+        pal.putpalette(sum(PALETTE, ()) * 64)
+        Image.open(png).convert("RGB").quantize(palette=pal, dither=Image.Dither.FLOYDSTEINBERG) \
+            .convert("RGB").save(stem + ".ppm")
+        return stem + ".ppm"
+
+    def libimagequant(self, png, ppm, stem):
+        run([self.liq, ppm, stem + ".ppm"] + ["%02X%02X%02X" % c for c in PALETTE])
+        return stem + ".ppm"
+
+    def ffmpeg(self, png, ppm, stem):
+        run(["ffmpeg", "-v", "error", "-y", "-i", png, "-i", self.palette_256, "-lavfi",
+             "paletteuse=dither=floyd_steinberg", "-pix_fmt", "rgb24", stem + ".ppm"])
+        return stem + ".ppm"
+
+
+# The targets for Floyd-Steinberg were set on these three, and hold there.
+FIRST_PHOTOS = ["astronaut", "coffee", "camera"]
+CGAPCX_DITHERS = ["none", "ordered", "floyd-steinberg", "atkinson", "best"]
+
+
+def photos(work):
+    """Name to the path of its 320 x 200 PNG and PPM."""
+    out = {}
+    for name, file in [("astronaut", "astronaut.png"), ("coffee", "coffee.png"),
+                       ("camera", "camera.png"), ("chelsea", "chelsea.png"),
+                       ("hubble", "hubble_deep_field.jpg")]:
+        src = os.path.join(work, name + ".png")
+        run([IMAGEMAGICK, os.path.join(PHOTOS, file), "-resize", "320x200!", "-type",
+             "TrueColor", "PNG24:" + src])
+        out[name] = src
+    for name, pixels in made_photos().items():
+        write_ppm(os.path.join(work, name + ".ppm"), pixels)
+        out[name] = os.path.join(work, name + ".png")
+        run([IMAGEMAGICK, os.path.join(work, name + ".ppm"), "PNG24:" + out[name]])
+    for name, src in out.items():
+        write_ppm(os.path.join(work, name + ".ppm"), pixels_of(src))
+    return out
+
+
+def side_by_side(work, name, paths):
+    """Source, cgapcx floyd-steinberg, best and ImageMagick, twice the size."""
+    run([IMAGEMAGICK] + paths + ["+append", "-filter", "point", "-resize", "200%",
+                                 os.path.join(work, name + "-sides.png")])
+
+
+def table(title, columns, rows, cell):
+    print(title)
+    print(f"{'photo':<10}" + "".join(f"{c:>{max(9, len(c) + 1)}}" for c in columns))
+    for name, r in rows:
+        print(f"{name:<10}" + "".join(f"{cell(r[c]):>{max(9, len(c) + 1)}}" for c in columns))
+    print()
+
+
+
+def errors(source, result):
+    a, b = blur(to_linear(source)), blur(to_linear(result))
+    ok = float(np.linalg.norm(oklab(a) - oklab(b), axis=2).mean())
+    de = float(skcolor.deltaE_ciede2000(skcolor.rgb2lab(to_srgb_unit(a)),
+                                        skcolor.rgb2lab(to_srgb_unit(b))).mean())
+    return ok, de
+
 
 RGBI = [(0, 0, 0), (0, 0, 0xAA), (0, 0xAA, 0), (0, 0xAA, 0xAA), (0xAA, 0, 0), (0xAA, 0, 0xAA),
         (0xAA, 0x55, 0), (0xAA, 0xAA, 0xAA), (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF),
         (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF), (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF),
         (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF)]
+
+
 PALETTE_COLOURS = [(2, 4, 6), (3, 5, 7), (3, 4, 7)]
 
 
@@ -300,60 +472,55 @@ def main():
     if "--art" in sys.argv[1:]:
         print("pictures kept in", work)
         return 0 if art_ok else 1
-    palette_ppm = os.path.join(work, "palette.ppm")
-    with open(palette_ppm, "wb") as f:
-        f.write(b"P6\n4 1\n255\n" + bytes(sum(PALETTE, ())))
-    palette_png = os.path.join(work, "palette.png")
-    run([IMAGEMAGICK, palette_ppm, palette_png])
+    tools = others(work)
+    rows, timing, ok = [], [], {"fs": True, "best": True, "time": True}
+    for name, src in photos(work).items():
+        ppm, source = os.path.join(work, name + ".ppm"), pixels_of(src)
+        results, paths = {}, {}
+        for d in CGAPCX_DITHERS:
+            paths[d] = os.path.join(work, f"{name}-{d}.pcx")
+            run([cgapcx, "make", src, paths[d], "--palette", "1-high", "--background", "0",
+                 "--dither", d])
+        for tool, make in tools.tools:
+            paths[tool] = make(src, ppm, os.path.join(work, f"{name}-{tool.replace(' ', '-')}"))
+        results = {k: measures(source, pixels_of(p)) for k, p in paths.items()}
+        fs, best = results["floyd-steinberg"], results["best"]
+        if name in FIRST_PHOTOS:
+            ok["fs"] &= fs[0] <= 0.9 * min(results["ImageMagick"][0], results["netpbm"][0])
+        ok["best"] &= best[0] < fs[0] and best[1] > fs[1]
+        rows.append((name, results))
+        side_by_side(work, name, [src, paths["floyd-steinberg"], paths["best"],
+                                  paths["ImageMagick"]])
+        t = {"fs": wall_ms([cgapcx, "make", src, os.path.join(work, "t.pcx"), "--palette",
+                            "auto", "--dither", "floyd-steinberg"]),
+             "best": wall_ms([cgapcx, "make", src, os.path.join(work, "t.pcx"), "--palette",
+                              "auto", "--dither", "best"]),
+             "magick": wall_ms([IMAGEMAGICK, src, "-dither", "FloydSteinberg", "-remap",
+                                tools.palette_png, os.path.join(work, "t.png")])}
+        ok["time"] &= (t["fs"] < t["magick"] or name not in FIRST_PHOTOS) and t["best"] < 2000
+        timing.append((name, t))
 
-    rows, quality_ok, timing = [], True, []
-    for name in ["astronaut", "coffee", "camera"]:
-        src = os.path.join(work, name + ".png")
-        run([IMAGEMAGICK, os.path.join(PHOTOS, name + ".png"), "-resize", "320x200!",
-             "-type", "TrueColor", "PNG24:" + src])
-        source = pixels_of(src)
-        ours = os.path.join(work, name + "-cgapcx.pcx")
-        run([cgapcx, "make", src, ours, "--palette", "1-high", "--background", "0",
-             "--dither", "floyd-steinberg"])
-        magick = os.path.join(work, name + "-imagemagick.png")
-        run([IMAGEMAGICK, src, "-dither", "FloydSteinberg", "-remap", palette_png, magick])
-        netpbm = os.path.join(work, name + "-netpbm.ppm")
-        with open(netpbm, "wb") as out:
-            pam = run(["pngtopam", src]).stdout
-            out.write(run(["pnmremap", "-fs", "-norandom", "-mapfile=" + palette_ppm],
-                          input=pam).stdout)
-        results = {tool: errors(source, pixels_of(path))
-                   for tool, path in [("cgapcx", ours), ("ImageMagick", magick), ("netpbm", netpbm)]}
-        better = min(results["ImageMagick"][0], results["netpbm"][0])
-        gain = 1 - results["cgapcx"][0] / better
-        quality_ok &= gain >= 0.10
-        rows.append((name, results, gain))
-
-        ours_ms = wall_ms([cgapcx, "make", src, os.path.join(work, "t.pcx"), "--palette", "auto",
-                           "--dither", "floyd-steinberg"])
-        magick_ms = wall_ms([IMAGEMAGICK, src, "-dither", "FloydSteinberg", "-remap", palette_png,
-                             os.path.join(work, "t.png")])
-        timing.append((name, ours_ms, magick_ms))
-
-    print("mean error after a 1 px Gaussian blur in linear light (Oklab distance; CIEDE2000)")
-    print(f"{'photo':<10} {'cgapcx':>16} {'ImageMagick':>16} {'netpbm':>16} {'cgapcx lower by':>16}")
-    for name, r, gain in rows:
-        cells = [f"{r[t][0]:.4f}; {r[t][1]:5.2f}" for t in ("cgapcx", "ImageMagick", "netpbm")]
-        print(f"{name:<10} {cells[0]:>16} {cells[1]:>16} {cells[2]:>16} {gain * 100:15.1f}%")
+    columns = CGAPCX_DITHERS + [t for t, _ in tools.tools]
+    print("cgapcx: none, ordered, floyd-steinberg, atkinson, best; then the other tools\n")
+    table("error: mean Oklab distance after a Gaussian blur of sigma 1 in linear light "
+          "(lower is better)", columns, rows, lambda v: f"{v[0]:.4f}")
+    table("SSIM of CIE L* after a Gaussian blur of sigma 1.5 in linear light "
+          "(higher is better)", columns, rows, lambda v: f"{v[1]:.4f}")
+    print(f"median wall time of {TIMING_RUNS} runs, ms (cgapcx with --palette auto)")
+    print(f"{'photo':<10} {'cgapcx fs':>10} {'cgapcx best':>12} {'ImageMagick':>12}")
+    for name, t in timing:
+        print(f"{name:<10} {t['fs']:10.1f} {t['best']:12.1f} {t['magick']:12.1f}")
     print()
-    print(f"median wall time of {TIMING_RUNS} runs, ms")
-    print(f"{'photo':<10} {'cgapcx auto':>12} {'ImageMagick':>12}")
-    timing_ok = True
-    for name, ours_ms, magick_ms in timing:
-        timing_ok &= ours_ms < magick_ms
-        print(f"{name:<10} {ours_ms:12.1f} {magick_ms:12.1f}")
-    print()
-    print("quality target (at least 10% lower than the better other, every photo):",
-          "PASS" if quality_ok else "FAIL")
-    print("time target (less wall time than ImageMagick, every photo):",
-          "PASS" if timing_ok else "FAIL")
+    print("target, floyd-steinberg's error at least 10% below ImageMagick's and netpbm's",
+          "(astronaut, coffee, camera):",
+          "PASS" if ok["fs"] else "FAIL")
+    print("target, best below floyd-steinberg by both measures, every photo:",
+          "PASS" if ok["best"] else "FAIL")
+    print("target, floyd-steinberg faster than ImageMagick (astronaut, coffee, camera),",
+          "best within 2 s:",
+          "PASS" if ok["time"] else "FAIL")
     print("pictures kept in", work)
-    return 0 if art_ok and quality_ok and timing_ok else 1
+    return 0 if art_ok and all(ok.values()) else 1
 
 
 if __name__ == "__main__":

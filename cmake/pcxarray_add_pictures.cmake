@@ -11,7 +11,7 @@
 # each applying to the picture just before it:
 #   MODE 320|640|auto            PALETTE 0|0-high|1|1-high|2|2-high|auto
 #   BACKGROUND 0..15|auto        FOREGROUND 0..15|auto
-#   DITHER none|ordered|floyd-steinberg|atkinson
+#   DITHER none|ordered|floyd-steinberg|atkinson|best
 #   EXACT                        FIT
 #   MAP "#RRGGBB=VALUE"          (repeatable: a colour of flat art to pixel
 #                                value 0..3, 0..1 at 640)
@@ -91,7 +91,7 @@ int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
   set(PALETTE_values auto 0 0-high 1 1-high 2 2-high)
   set(BACKGROUND_values auto 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
   set(FOREGROUND_values ${BACKGROUND_values})
-  set(DITHER_values none ordered floyd-steinberg atkinson)
+  set(DITHER_values none ordered floyd-steinberg atkinson best)
 
   set(script_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/pcxarray/${target})

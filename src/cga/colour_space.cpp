@@ -129,30 +129,6 @@ constexpr float BYTE_FROM[256] = {
 
 }  // namespace
 
-// The real cube root of x, rounded to float, in arithmetic that IEEE 754
-// fixes (frexp and ldexp are exact; +, -, * and / in double are rounded the
-// same everywhere): the exponent is made a multiple of 3, and the root of
-// the rest, from a cubic first guess within 1.4 per cent, is taken to within
-// 1e-15 by two steps of Halley's method.
-float cube_root(float x) {
-  if (x == 0.0f || !std::isfinite(x)) return x;
-  int exponent = 0;
-  double m = std::frexp(std::fabs(static_cast<double>(x)), &exponent);
-  while (exponent % 3 != 0) {
-    m *= 0.5;
-    ++exponent;
-  }
-  // m is in [0.125, 1) now, its cube root in [0.5, 1).
-  double y = 0.3545675067880193 +
-             (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
-  for (int step = 0; step < 2; ++step) {
-    const double y3 = y * y * y;
-    y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
-  }
-  const auto root = static_cast<float>(std::ldexp(y, exponent / 3));
-  return x > 0.0f ? root : -root;
-}
-
 float srgb_to_linear(std::uint8_t value) { return LINEAR[value]; }
 
 std::uint8_t linear_to_srgb(float value) {

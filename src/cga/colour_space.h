@@ -5,7 +5,9 @@
 #ifndef CGA_COLOUR_SPACE_H
 #define CGA_COLOUR_SPACE_H
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "image.h"
 
@@ -22,14 +24,46 @@ float srgb_to_linear(std::uint8_t value);
 // Linear light (clamped to 0..1) back to the nearest sRGB byte.
 std::uint8_t linear_to_srgb(float value);
 
+// The real cube root of x, rounded to float, in arithmetic that IEEE 754
+// fixes (+, -, * and / in double are rounded the same everywhere; the
+// exponent is taken apart and put back with bit operations, which are
+// exact): the exponent is made a multiple of 3, and the root of the rest,
+// from a cubic first guess within 1.4 per cent, is taken to within 1e-15 by
+// two steps of Halley's method. It is correctly rounded for every float
+// (checked against cbrtl for all of them). Inline, as Oklab needs three a
+// colour.
+inline float cube_root(float x) {
+  if (x == 0.0f || !std::isfinite(x)) return x;
+  // A float's magnitude is a normal double: m in [0.5, 1) times 2^exponent.
+  const double d = std::fabs(static_cast<double>(x));
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  int exponent = static_cast<int>(bits >> 52) - 1022;
+  bits = (bits & 0x000FFFFFFFFFFFFFu) | std::uint64_t{1022} << 52;
+  double m = 0;
+  std::memcpy(&m, &bits, sizeof m);
+  // Up to the next multiple of 3: m is in [0.125, 1) then, its root in [0.5, 1).
+  const int up = ((3 - exponent % 3) % 3 + 3) % 3;
+  m *= up == 0 ? 1.0 : up == 1 ? 0.5 : 0.25;
+  exponent += up;
+  double y = 0.3545675067880193 +
+             (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
+  for (int step = 0; step < 2; ++step) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
+  }
+  // Times 2^(exponent / 3), exactly.
+  const std::uint64_t scale_bits = static_cast<std::uint64_t>(exponent / 3 + 1023) << 52;
+  double scale = 0;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  const auto root = static_cast<float>(y * scale);
+  return x > 0.0f ? root : -root;
+}
+
 linear_rgb to_linear(rgb colour);
 rgb to_srgb(linear_rgb colour);
 oklab to_oklab(linear_rgb colour);
 inline oklab to_oklab(rgb colour) { return to_oklab(to_linear(colour)); }
-
-// The real cube root of x rounded to the nearest float, the same on every
-// system, unlike the C libraries' cbrtf.
-float cube_root(float x);
 
 // The Euclidean distance in Oklab; about 0.02 is the smallest difference
 // most people see, black to white is 1.

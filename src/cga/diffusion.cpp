@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halftone_search.h"
 #include "screen.h"
 
 using namespace cga_colours;
@@ -22,6 +23,19 @@ constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f
                             {0, 1, 1 / 8.0f}, {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
 
 constexpr float ERROR_REACH = 0.5f;
+
+// Error diffusion starts with no error, so in a dark area the first dots
+// wait rows down until enough has piled up, and then come in a clump. So it
+// starts above the picture, on this many rows that mirror its top: the
+// first row inherits the error a picture that went on upwards would pass.
+constexpr int WARM_ROWS = 16;
+
+// A pixel's colour in Oklab, blended onto the background.
+oklab source_lab(const rgb_image& image, const screen& s, std::size_t i) {
+  const linear_rgb c = to_linear(canonical(image.pixels[i]));
+  const std::uint8_t a = image.alpha_at(i);
+  return to_oklab(a == 255 ? c : blend(c, s.linear[0], a));
+}
 
 // The colours a screen can show by mixing its own, in linear light: the
 // convex hull of its colours. A colour outside it cannot be dithered to;
@@ -165,28 +179,50 @@ class gamut {
   std::vector<linear_rgb> mapped_;
 };
 
-template <std::size_t N>
-void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
-  const int w = image.width, h = image.height;
-  std::vector<linear_rgb> work(image.pixels.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
+// The picture's colours in linear light, blended onto the background, on
+// the rows of the diffusion: first `lead` rows mirroring the top.
+std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, int lead) {
+  const auto w = static_cast<std::size_t>(image.width);
+  std::vector<linear_rgb> work((static_cast<std::size_t>(lead) + static_cast<std::size_t>(image.height)) * w);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const linear_rgb c = to_linear(canonical(image.pixels[i]));
     const std::uint8_t a = image.alpha_at(i);
-    work[i] = a == 255 ? c : blend(c, s.linear[0], a);
+    work[i + static_cast<std::size_t>(lead) * w] = a == 255 ? c : blend(c, s.linear[0], a);
   }
-  std::vector<linear_rgb> source = work;
+  for (int y = 0; y < lead; ++y)
+    std::copy_n(work.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(2 * lead - 1 - y) * w),
+                w, work.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * w));
+  return work;
+}
+
+template <std::size_t N>
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
+  const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
+  const auto at = [w](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+  };
+  // The alpha of a row of the diffusion: that of the picture's row it shows.
+  const auto alpha = [&](int x, int y) {
+    return image.alpha_at(at(x, y < lead ? lead - 1 - y : y - lead));
+  };
+  std::vector<linear_rgb> work = diffusion_rows(image, s, lead);
   gamut reach(s);
-  for (std::size_t i = 0; i < work.size(); ++i)
-    if (image.alpha_at(i) != 0) work[i] = reach.map(to_srgb(work[i]));
+  // An opaque pixel's own bytes are what its linear light rounds back to.
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t a = alpha(x, y);
+      const std::size_t i = at(x, y < lead ? lead - 1 - y : y - lead);
+      if (a != 0)
+        work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
+    }
   double total = 0;
-  for (int y = 0; y < h; ++y) {
-    const bool backwards = y % 2 == 1;
+  for (int y = 0; y < rows; ++y) {
+    const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
-      const std::size_t i =
-          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::size_t i = at(x, y);
       int index = 0;
-      if (image.alpha_at(i) != 0) {
+      if (alpha(x, y) != 0) {
         // Light adds up, so the colour that leaves the least error to pass
         // on is the nearest in linear light. The error is bounded, so that
         // what rounding leaves outside the hull cannot pile up.
@@ -204,17 +240,15 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
         for (const tap& t : taps) {
           const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
-          if (nx < 0 || nx >= w || ny >= h) continue;
-          const std::size_t n = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) +
-                                static_cast<std::size_t>(nx);
-          if (image.alpha_at(n) == 0) continue;
-          work[n].r += er * t.weight;
-          work[n].g += eg * t.weight;
-          work[n].b += eb * t.weight;
+          if (nx < 0 || nx >= w || ny >= rows || alpha(nx, ny) == 0) continue;
+          linear_rgb& n = work[at(nx, ny)];
+          n.r += er * t.weight, n.g += eg * t.weight, n.b += eb * t.weight;
         }
       }
-      q.indices[i] = static_cast<std::uint8_t>(index);
-      total += distance(to_oklab(source[i]), s.lab[static_cast<std::size_t>(index)]);
+      if (y < lead) continue;
+      const std::size_t j = at(x, y - lead);
+      q.indices[j] = static_cast<std::uint8_t>(index);
+      total += distance(source_lab(image, s, j), s.lab[static_cast<std::size_t>(index)]);
     }
   }
   q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
@@ -225,8 +259,15 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
 void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
                    quantized& q) {
   const screen s = screen_of(choice);
-  if (dither == dither_kind::atkinson)
+  if (dither == dither_kind::atkinson) {
     diffuse(image, s, ATKINSON, q);
-  else
-    diffuse(image, s, FLOYD_STEINBERG, q);
+    return;
+  }
+  diffuse(image, s, FLOYD_STEINBERG, q);
+  if (dither != dither_kind::best) return;
+  search_halftone(image, s, q.indices);
+  double total = 0;
+  for (std::size_t i = 0; i < q.indices.size(); ++i)
+    total += distance(source_lab(image, s, i), s.lab[static_cast<std::size_t>(q.indices[i])]);
+  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
 }

@@ -1,5 +1,6 @@
 // Error diffusion, Floyd-Steinberg or Atkinson, in linear light and
-// serpentine, aimed at the colours the screen can mix. Pure.
+// serpentine, aimed at the colours the screen can mix; and for best, the
+// search of halftone_search.h from Floyd-Steinberg's result. Pure.
 #ifndef CGA_DIFFUSION_H
 #define CGA_DIFFUSION_H
 

@@ -30,6 +30,7 @@ struct mix {
 mix best_mix(const screen& s, linear_rgb c) {
   mix best;
   float best_error = INFINITY;
+  const oklab target = to_oklab(c);
   for (int i = 0; i < s.count; ++i) {
     for (int j = i; j < s.count; ++j) {
       const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
@@ -46,7 +47,9 @@ mix best_mix(const screen& s, linear_rgb c) {
       const float pattern =
           f * (1 - f) *
           distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
-      const float error = distance(to_oklab(m), to_oklab(c)) + 0.2f * pattern;
+      // With none of the second colour the mix is the first, whose Oklab is known.
+      const oklab mixed = amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m);
+      const float error = distance(mixed, target) + 0.2f * pattern;
       if (error < best_error) {
         best_error = error;
         best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
@@ -62,43 +65,52 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   const screen s = screen_of(choice);
   quantized q;
   q.indices.assign(image.pixels.size(), 0);
-  if (dither == dither_kind::floyd_steinberg || dither == dither_kind::atkinson) {
+  if (dither == dither_kind::floyd_steinberg || dither == dither_kind::atkinson ||
+      dither == dither_kind::best) {
     diffuse_error(image, choice, dither, q);
     return q;
   }
   // Nearest colours and ordered mixes depend on the colour alone: work them
-  // out once for each distinct colour.
-  std::unordered_map<std::uint32_t, nearest_result> nearest_of;
-  std::unordered_map<std::uint32_t, mix> mix_of;
+  // out once for each distinct colour, in one table.
+  struct colour_result {
+    nearest_result nearest;
+    bool mixed = false;
+    mix m;
+    oklab lab;  // of the colour, blended onto the background, when mixed
+  };
+  std::unordered_map<std::uint32_t, colour_result> result_of;
+  result_of.reserve(std::min<std::size_t>(image.pixels.size(), std::size_t{1} << 16));
   double total = 0;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const std::uint32_t key = key_of(c, a);
-    auto found = nearest_of.find(key);
-    if (found == nearest_of.end()) {
+    auto found = result_of.find(key);
+    if (found == result_of.end()) {
       entry e;
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
       e.lab = to_oklab(e.linear);
-      found = nearest_of.emplace(key, nearest_for(s, e)).first;
-    }
-    int index = found->second.index;
-    float error = found->second.error;
-    // Colours shown exactly, and transparent pixels, stay undithered.
-    if (dither == dither_kind::ordered && error > 0) {
-      auto m = mix_of.find(key);
-      if (m == mix_of.end()) {
-        const linear_rgb l = to_linear(c);
-        m = mix_of.emplace(key, best_mix(s, a == 255 ? l : blend(l, s.linear[0], a))).first;
+      colour_result r;
+      r.nearest = nearest_for(s, e);
+      // Colours shown exactly, and transparent pixels, stay undithered.
+      if (dither == dither_kind::ordered && r.nearest.error > 0) {
+        const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
+        r.mixed = true;
+        r.m = best_mix(s, v);
+        r.lab = to_oklab(v);
       }
+      found = result_of.emplace(key, r).first;
+    }
+    const colour_result& r = found->second;
+    int index = r.nearest.index;
+    float error = r.nearest.error;
+    if (r.mixed) {
       const std::size_t x = i % static_cast<std::size_t>(image.width);
       const std::size_t y = i / static_cast<std::size_t>(image.width);
-      index = m->second.amount > BAYER[y % 8][x % 8] ? m->second.second : m->second.first;
-      const linear_rgb l = to_linear(c);
-      error = distance(to_oklab(a == 255 ? l : blend(l, s.linear[0], a)),
-                       s.lab[static_cast<std::size_t>(index)]);
+      index = r.m.amount > BAYER[y % 8][x % 8] ? r.m.second : r.m.first;
+      error = distance(r.lab, s.lab[static_cast<std::size_t>(index)]);
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);

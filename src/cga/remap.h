@@ -1,5 +1,6 @@
 // From a picture to CGA pixel values once the choice is made: the nearest
-// colour of each pixel, ordered dithering, or error diffusion (diffusion.h).
+// colour of each pixel, ordered dithering, error diffusion or the search that
+// starts from it (diffusion.h).
 // Pure: a picture in, pixel values out.
 //
 // Colours are compared in Oklab. Art drawn in the RGBI colours (with dark
@@ -18,7 +19,7 @@
 #include "cga_choice.h"
 #include "image.h"
 
-enum class dither_kind { none, ordered, floyd_steinberg, atkinson };
+enum class dither_kind { none, ordered, floyd_steinberg, atkinson, best };
 
 struct quantized {
   std::vector<std::uint8_t> indices;  // one pixel value per pixel, row by row

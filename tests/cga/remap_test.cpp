@@ -201,8 +201,9 @@ TEST(quantize, ordered_dithering_repeats_the_bayer_pattern) {
 }
 
 // Each row of the error diffusion runs the other way from the one before.
-// Below a black row, which passes on no error, a row of a ramp is dithered
-// as the mirrored ramp alone is, mirrored.
+// Below black rows, which pass on no error (nor do the rows the diffusion
+// starts on above the picture, which mirror them), a ramp on an even row is
+// dithered as the mirrored ramp on the odd row after, mirrored.
 TEST(quantize, error_diffusion_runs_each_row_the_other_way) {
   const auto ramp = [](int x) {
     const auto v = static_cast<std::uint8_t>(40 + x * 150 / 639);
@@ -212,17 +213,22 @@ TEST(quantize, error_diffusion_runs_each_row_the_other_way) {
     std::reverse(v.begin(), v.end());
     return v;
   };
+  const auto row = [](const quantized& q, int y) {
+    return std::vector<std::uint8_t>(q.indices.begin() + y * 640, q.indices.begin() + y * 640 + 640);
+  };
   for (const dither_kind d : {dither_kind::floyd_steinberg, dither_kind::atkinson}) {
     SCOPED_TRACE(static_cast<int>(d));
     const cga_choice c = choice_of(6, 1, false, 0, 15);
-    const quantized lone = quantize(image_of(640, 1, [&](int x, int) { return ramp(x); }), c, d);
-    const quantized lone_mirror =
-        quantize(image_of(640, 1, [&](int x, int) { return ramp(639 - x); }), c, d);
-    ASSERT_NE(mirrored(lone_mirror.indices), lone.indices);  // the direction shows
-    const quantized below = quantize(
-        image_of(640, 2, [&](int x, int y) { return y == 0 ? rgb{} : ramp(639 - x); }), c, d);
-    EXPECT_EQ(std::vector<std::uint8_t>(below.indices.begin() + 640, below.indices.end()),
-              mirrored(lone.indices));
+    const auto below_black = [&](int black, bool mirror) {
+      return quantize(image_of(640, black + 1,
+                               [&](int x, int y) {
+                                 return y < black ? rgb{} : ramp(mirror ? 639 - x : x);
+                               }),
+                      c, d);
+    };
+    const quantized even = below_black(32, false);
+    ASSERT_NE(mirrored(row(below_black(32, true), 32)), row(even, 32));  // the direction shows
+    EXPECT_EQ(row(below_black(33, true), 33), mirrored(row(even, 32)));
   }
 }
 

@@ -144,7 +144,7 @@ def body(directory):
     with open(os.path.join(directory, "crop.pcx"), "wb") as out:
         subprocess.run([tools["ppmtopcx"], "-24bit", "crop.ppm"], cwd=directory, stdout=out,
                        check=True, timeout=60)
-    for dither in ["none", "ordered", "floyd-steinberg", "atkinson"]:
+    for dither in ["none", "ordered", "floyd-steinberg", "atkinson", "best"]:
         make(cgapcx, directory, "crop.pcx", "FIT.PCX", "--fit", "--dither", dither)
         got_width, got_height, pixels = decoded_pixels(tools["pcxtoppm"], os.path.join(directory, "FIT.PCX"))
         compat.check((got_width, got_height) == (320, 200), f"--fit: {got_width} x {got_height}")

@@ -111,9 +111,12 @@ SHOWN_ONLY = {
     "pixel's 2 bits together in 1 plane)":
         "cgapcx check of files ppmtopcx wrote from an art.png the pages do not ship "
         "(tests/compat/check_explains_ppmtopcx.py checks such files)",
-    "mean error after a 1 px Gaussian blur in linear light (Oklab distance; CIEDE2000)":
+    "cgapcx: none, ordered, floyd-steinberg, atkinson, best; then the other tools":
         "the figures of one run of bench/quality.py, which takes minutes and whose times "
         "vary with the machine",
+    "a 320 x 200 photo: median CPU of 10 rounds of 10 runs (best: of 1 run)":
+        "the figures of one run of bench/compare.py --photo-only, which takes minutes and "
+        "whose times vary with the machine",
     "directory: /dev/shm (tmpfs), rounds: 5 for 64 MiB and 4 MiB, 30 for 16 KiB":
         "the figures of one run of bench/compare.py, which takes minutes and whose times "
         "vary with the machine",

@@ -147,6 +147,8 @@ CASES = [
      ["make", "--fit", "--dither", "atkinson", "astronaut.png", "ASTRO.PCX"]),
     ("cgapcx make, a photo at 640 x 200", {"astronaut.png": example("astronaut.png")},
      ["make", "--fit", "--mode", "640", "--dither", "floyd-steinberg", "astronaut.png", "A.PCX"]),
+    ("cgapcx make, a photo by the search", {"astronaut.png": example("astronaut.png")},
+     ["make", "--fit", "--dither", "best", "astronaut.png", "BEST.PCX"]),
     ("cgapcx make from a PCX", {"testcard.pcx": sample()}, ["make", "testcard.pcx", "COPY.PCX"]),
     ("cgapcx make over its input", {"in.png": photo()}, ["make", "in.png", "in.png"]),
     ("cgapcx show", {"testcard.pcx": sample()}, ["show", "testcard.pcx", "card.png"], None, 2),

@@ -60,7 +60,8 @@ const words<screen_mode> MODES = {
 const words<dither_kind> DITHERS = {{"none", dither_kind::none},
                                     {"ordered", dither_kind::ordered},
                                     {"floyd-steinberg", dither_kind::floyd_steinberg},
-                                    {"atkinson", dither_kind::atkinson}};
+                                    {"atkinson", dither_kind::atkinson},
+                                    {"best", dither_kind::best}};
 const words<check_format> FORMATS = {{"text", check_format::text},
                                      {"cmake", check_format::cmake}};
 
@@ -244,7 +245,7 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
                "the art needs another to keep its colours apart); partly transparent pixels "
                "blend onto it",
                "Foreground colour on black for 640 x 200: 0..15 or auto"});
-  c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
+  c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg, atkinson or best")
       ->transform(one_of(DITHERS))->type_name("TEXT");
   c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
   c->add_flag("--fit", o.fit,

@@ -1,0 +1,60 @@
+// The cube root that Oklab takes, held to the bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "colour_space.h"
+
+namespace {
+
+// The cube root as it was first written, with the C library's frexp and
+// ldexp (which are exact): the inline one must give the same bits for every
+// float.
+float cube_root_with_frexp(float x) {
+  if (x == 0.0f || !std::isfinite(x)) return x;
+  int exponent = 0;
+  double m = std::frexp(std::fabs(static_cast<double>(x)), &exponent);
+  while (exponent % 3 != 0) {
+    m *= 0.5;
+    ++exponent;
+  }
+  double y = 0.3545675067880193 +
+             (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
+  for (int step = 0; step < 2; ++step) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
+  }
+  const auto root = static_cast<float>(std::ldexp(y, exponent / 3));
+  return x > 0.0f ? root : -root;
+}
+
+std::uint32_t bits_of(float f) {
+  std::uint32_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+TEST(cube_root, gives_the_same_bits_as_the_frexp_version_over_every_exponent) {
+  // Every 257th bit pattern: all exponents, subnormals, both signs.
+  for (std::uint64_t b = 0; b <= 0xFFFFFFFFu; b += 257) {
+    float x = 0;
+    const auto pattern = static_cast<std::uint32_t>(b);
+    std::memcpy(&x, &pattern, sizeof x);
+    if (std::isnan(x)) continue;
+    ASSERT_EQ(bits_of(cube_root(x)), bits_of(cube_root_with_frexp(x))) << std::hexfloat << x;
+  }
+}
+
+TEST(cube_root, known_roots) {
+  const struct {
+    float x, root;
+  } cases[] = {{27.0f, 3.0f},       {-8.0f, -2.0f},         {0.125f, 0.5f},
+               {1.0f, 1.0f},        {0x1p-149f, 0x1.428a3p-50f}, {0x1.fffffep127f, 0x1.965feap42f},
+               {0.5f, 0x1.965feap-1f}};
+  for (const auto& c : cases) EXPECT_EQ(cube_root(c.x), c.root) << std::hexfloat << c.x;
+  EXPECT_EQ(bits_of(cube_root(-0.0f)), bits_of(-0.0f));
+  EXPECT_TRUE(std::isinf(cube_root(INFINITY)));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The search-based halftone of --dither best and the pixels each way of
+// dithering gives, held to the bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "colour_space.h"
+#include "images.h"
+#include "palette_search.h"
+
+namespace {
+
+// A picture of every hue at every lightness: hue across, light down.
+rgb_image hues(int width, int height) {
+  return image_of(width, height, [=](int x, int y) {
+    const double h = 6.0 * x / width, light = (y + 0.5) / height;
+    const double f = h - std::floor(h);
+    const double up[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f},
+                             {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+    const double* c = up[static_cast<int>(h) % 6];
+    const auto v = [&](double k) {
+      const double l = light < 0.5 ? k * light * 2 : k + (1 - k) * (light * 2 - 1);
+      return static_cast<std::uint8_t>(std::lround(l * 255));
+    };
+    return rgb{v(c[0]), v(c[1]), v(c[2])};
+  });
+}
+
+// Black to a third of full light, left to right, hue top to bottom: the
+// dark that error diffusion is slow to start in.
+rgb_image dark_ramp(int width, int height) {
+  return image_of(width, height, [=](int x, int y) {
+    const double t = 2 * 3.14159265358979 * y / height, l = 0.33 * x / (width - 1);
+    const auto v = [&](double phase) {
+      return static_cast<std::uint8_t>(
+          linear_to_srgb(static_cast<float>(l * (0.5 + 0.5 * std::cos(t + phase)))));
+    };
+    return rgb{v(0), v(-2.1), v(2.1)};
+  });
+}
+
+// What a viewer sees from a little way off, as bench/quality.py measures
+// it: source and result blurred by a Gaussian of sigma 1 (radius 3, edges
+// repeated) in linear light, the mean Oklab distance between them.
+double blurred_error(const rgb_image& image, const cga_choice& c, const quantized& q) {
+  const auto colours = c.colours();
+  const int w = image.width, h = image.height;
+  double k[7], sum = 0;
+  for (int d = -3; d <= 3; ++d) sum += k[d + 3] = std::exp(-d * d / 2.0);
+  const auto blur = [&](const std::function<linear_rgb(int, int)>& at, int x, int y) {
+    linear_rgb out;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const linear_rgb v = at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
+        const auto g = static_cast<float>(k[dx + 3] * k[dy + 3] / (sum * sum));
+        out.r += g * v.r, out.g += g * v.g, out.b += g * v.b;
+      }
+    return out;
+  };
+  const auto source = [&](int x, int y) {
+    return to_linear(image.pixels[static_cast<std::size_t>(y * w + x)]);
+  };
+  const auto result = [&](int x, int y) {
+    return to_linear(RGBI_COLOURS[static_cast<std::size_t>(
+        colours[q.indices[static_cast<std::size_t>(y * w + x)]])]);
+  };
+  double total = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      total += distance(to_oklab(blur(source, x, y)), to_oklab(blur(result, x, y)));
+  return total / (w * h);
+}
+
+TEST(halftone_search, art_in_the_palette_colours_stays_pixel_for_pixel) {
+  for (const cga_choice& c : {choice_of(4, 1, true, 0), choice_of(5, 2, false, 6),
+                              choice_of(6, 1, false, 0, 14)}) {
+    const quantized q = quantize(pattern_art(c), c, dither_kind::best);
+    EXPECT_EQ(q.indices, pattern_values(c)) << c.describe();
+    EXPECT_EQ(q.mean_error, 0);
+  }
+}
+
+TEST(halftone_search, gives_only_pixel_values_of_the_palette_and_transparent_pixels_stay_background) {
+  rgb_image image = hues(320, 200);
+  image.alpha.assign(image.pixels.size(), 255);
+  for (std::size_t i = 0; i < 320 * 20; ++i) image.alpha[i] = 0;
+  for (const cga_choice& c : {choice_of(4, 1, true, 0), choice_of(6, 1, false, 0, 15)}) {
+    const quantized q = quantize(image, c, dither_kind::best);
+    ASSERT_EQ(q.indices.size(), image.pixels.size());
+    EXPECT_LT(*std::max_element(q.indices.begin(), q.indices.end()), c.colour_count());
+    EXPECT_TRUE(std::all_of(q.indices.begin(), q.indices.begin() + 320 * 20,
+                            [](std::uint8_t v) { return v == 0; }));
+    EXPECT_GT(q.mean_error, 0);
+  }
+}
+
+// The point of the search: less error than the diffusion it starts from,
+// by the measure of bench/quality.py, in the dark, in colours and in grey.
+TEST(halftone_search, the_blurred_error_falls_below_floyd_steinbergs) {
+  const struct {
+    const char* what;
+    rgb_image image;
+    cga_choice choice;
+  } cases[] = {
+      {"every hue, palette 1 high", hues(320, 200), choice_of(4, 1, true, 0)},
+      {"a dark ramp, palette 0 low", dark_ramp(320, 200), choice_of(4, 0, false, 0)},
+      {"a grey ramp, white on black", image_of(640, 200, [](int x, int) {
+         const auto v = static_cast<std::uint8_t>(x * 255 / 639);
+         return rgb{v, v, v};
+       }), choice_of(6, 1, false, 0, 15)},
+  };
+  for (const auto& c : cases) {
+    const double fs = blurred_error(c.image, c.choice,
+                                    quantize(c.image, c.choice, dither_kind::floyd_steinberg));
+    const double best = blurred_error(c.image, c.choice,
+                                      quantize(c.image, c.choice, dither_kind::best));
+    EXPECT_LT(best, 0.97 * fs) << c.what << ": " << best << " against " << fs;
+  }
+}
+
+// Every way of dithering gives the same pixels on every system and run; a
+// change to any of them shows here. Each case holds the FNV-1a hash of a
+// small picture's pixel values and the first sixteen of its middle row.
+TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
+  const rgb_image image = hues(48, 24);
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const struct {
+    dither_kind kind;
+    std::uint64_t hash;
+    std::vector<std::uint8_t> first;
+  } cases[] = {
+      {dither_kind::none, 12888447519171754992u, {2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::ordered, 15782747336921231577u,
+       {2, 0, 3, 0, 3, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::floyd_steinberg, 11962696126114959569u,
+       {0, 2, 0, 2, 0, 3, 0, 3, 3, 1, 1, 1, 1, 0, 1, 1}},
+      {dither_kind::atkinson, 9333742747618609379u,
+       {0, 0, 2, 1, 0, 0, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::best, 17433360590310133578u,
+       {0, 2, 0, 0, 0, 3, 3, 0, 3, 3, 1, 1, 1, 0, 1, 1}},
+  };
+  for (const auto& k : cases) {
+    const quantized q = quantize(image, c, k.kind);
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t v : q.indices) hash = (hash ^ v) * 1099511628211u;
+    EXPECT_EQ(hash, k.hash) << static_cast<int>(k.kind);
+    const auto middle = q.indices.begin() + 12 * 48;  // the first 16 of the middle row
+    EXPECT_EQ(std::vector<std::uint8_t>(middle, middle + 16), k.first) << static_cast<int>(k.kind);
+  }
+}
+
+}  // namespace
