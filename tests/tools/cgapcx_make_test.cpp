@@ -429,7 +429,7 @@ TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {
       {{"make", "art.png", "out.pcx", "--pallete", "1"}, 2,
        "cgapcx: unknown option --pallete; did you mean --palette? (see cgapcx make --help)\n"},
       {{"make", "art.png", "out.pcx", "--dither=ordred"}, 2,
-       "cgapcx: --dither: ordred not in {none,ordered,floyd-steinberg,atkinson} (see cgapcx make "
+       "cgapcx: --dither: ordred not in {none,ordered,floyd-steinberg,atkinson,best} (see cgapcx make "
        "--help)\n"},
       {{"show", "pic.pcx", "out.png", "--scal", "2"}, 2,
        "cgapcx: unknown option --scal; did you mean --scale? (see cgapcx show --help)\n"},
