@@ -1,0 +1,42 @@
+#include "c_source.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "c_writer.h"
+#include "path.h"
+
+std::string c_array(const std::string& declaration, const std::vector<std::uint8_t>& values) {
+  std::string text = declaration + "[" + std::to_string(values.size()) + "]={\r\n";
+  std::string cells(listing_text_bound(values.size()), '\0');
+  listing_state state{static_cast<std::int64_t>(values.size())};
+  cells.resize(format_values(values.data(), values.size(), state, cells.data()));
+  text += cells;
+  // The listing breaks the line after a full one only.
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+  return text;
+}
+
+std::string c_record_source(const c_record& r) {
+  return "/* " + r.comment + " */\r\n#include \"" + r.header_name + "\"\r\n\r\n" + r.arrays +
+         "\r\nconst " + r.type + " " + r.name + " = {" + r.initialiser + "};\r\n";
+}
+
+std::string c_record_header(const c_record& r, const cga_choice& choice) {
+  std::string guard = "CGAPCX_" + c_identifier(r.header_name);
+  for (char& c : guard) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  char colour_select[8];
+  std::snprintf(colour_select, sizeof colour_select, "0x%02X", choice.colour_select());
+  return "/* " + r.comment + " */\r\n#ifndef " + guard + "\r\n#define " + guard +
+         "\r\n\r\n#include \"cga_sprite.h\"\r\n\r\n/* " + choice.describe() + " */\r\n#define " +
+         r.name + "_CGA_MODE " + std::to_string(choice.mode()) + "\r\n#define " + r.name +
+         "_CGA_COLOUR_SELECT " + colour_select + "\r\n\r\nextern const " + r.type + " " + r.name +
+         ";\r\n\r\n#endif\r\n";
+}
+
+std::string default_c_name(const std::string& path) {
+  std::string file = path.substr(platform::file_name_start(path));
+  const std::size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  return c_identifier(file);
+}
