@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "c_writer.h"
-#include "path.h"
 
 std::string c_array(const std::string& declaration, const std::vector<std::uint8_t>& values) {
   std::string text = declaration + "[" + std::to_string(values.size()) + "]={\r\n";
@@ -32,11 +31,4 @@ std::string c_record_header(const c_record& r, const cga_choice& choice) {
          r.name + "_CGA_MODE " + std::to_string(choice.mode()) + "\r\n#define " + r.name +
          "_CGA_COLOUR_SELECT " + colour_select + "\r\n\r\nextern const " + r.type + " " + r.name +
          ";\r\n\r\n#endif\r\n";
-}
-
-std::string default_c_name(const std::string& path) {
-  std::string file = path.substr(platform::file_name_start(path));
-  const std::size_t dot = file.rfind('.');
-  if (dot != std::string::npos && dot > 0) file.resize(dot);
-  return c_identifier(file);
 }

@@ -28,8 +28,4 @@ std::string c_record_source(const c_record& r);
 // NAME_CGA_COLOUR_SELECT of the choice, and the record's declaration.
 std::string c_record_header(const c_record& r, const cga_choice& choice);
 
-// The C name a file gives by default: its file part up to the last full
-// stop, as c_identifier makes it.
-std::string default_c_name(const std::string& path);
-
 #endif

@@ -14,10 +14,10 @@
 #include <vector>
 #include <string>
 
-#include "c_source.h"
 #include "c_writer.h"
 #include "commands.h"
 #include "message.h"
+#include "names.h"
 
 #ifndef CGAPCX_VERSION
 #define CGAPCX_VERSION "unknown"
@@ -288,7 +288,7 @@ std::string finish_art(art_command& a) {
     return std::string(size_option) + " " + a.cell + " is not WxH in pixels, such as 16x16";
   if (o.output.size() < 3 || o.output.compare(o.output.size() - 2, 2, ".c") != 0)
     return "the output " + o.output + " must end in .c";
-  if (o.name.empty()) o.name = default_c_name(o.output);
+  if (o.name.empty()) o.name = symbol_name(derive_base_name(o.output));
   if (c_identifier(o.name) != o.name) return "--name " + o.name + " is not a C identifier";
   if (!a.key.empty()) {
     unsigned r = 0, g = 0, b = 0;
