@@ -61,7 +61,7 @@ TEST_F(art_tool_test, sprites_writes_the_frames_as_a_record_and_its_header) {
               "\r\n\r\nconst cga_sprite hero = {1, 1, 2, 4, 2, hero_data};\r\n");
     EXPECT_EQ(read_file(dir / "hero.h"),
               "/* hero: made by cgapcx sprites; do not edit. */\r\n"
-              "#ifndef CGAPCX_HERO_H\r\n#define CGAPCX_HERO_H\r\n\r\n"
+              "#ifndef PCXARRAY_HERO_H\r\n#define PCXARRAY_HERO_H\r\n\r\n"
               "#include \"cga_sprite.h\"\r\n\r\n"
               "/* palette 1 high, background 0 */\r\n"
               "#define hero_CGA_MODE 4\r\n#define hero_CGA_COLOUR_SELECT 0x30\r\n\r\n"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "art_sheet.h"
-#include "c_source.h"
+#include "c_record.h"
 #include "commands.h"
 #include "message.h"
 #include "path.h"
@@ -111,7 +111,7 @@ command_end run_sprites(const art_options& o, std::FILE* err) {
     png = write_png(preview_of(s, art.choice, static_cast<unsigned>(sheet.width) / o.cell_width));
     if (png.empty()) return fail(err, o.preview, "Cannot allocate memory");
   }
-  if (write_art(o, source, c_record_header(r, art.choice), png, err) != 0) return {1, {}};
+  if (write_art(o, source, c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()}), png, err) != 0) return {1, {}};
   const std::size_t unshifted =
       2 * std::size_t{s.height} * ((s.width * art.choice.bits_per_pixel() + 7) / 8);
   message::report(err, o.output,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "art_sheet.h"
-#include "c_source.h"
+#include "c_record.h"
 #include "commands.h"
 #include "message.h"
 #include "path.h"
@@ -70,7 +70,7 @@ command_end run_tiles(const art_options& o, std::FILE* err) {
                            false));
     if (png.empty()) return fail(err, o.preview, "Cannot allocate memory");
   }
-  if (write_art(o, source, c_record_header(r, art.choice), png, err) != 0) return {1, {}};
+  if (write_art(o, source, c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()}), png, err) != 0) return {1, {}};
   message::report(err, o.output,
                   std::to_string(t.map.size()) + " tiles of " + std::to_string(t.tile_width) +
                       " x " + std::to_string(t.tile_height) + ", " + std::to_string(t.tiles) +

@@ -1,6 +1,5 @@
-#include "c_source.h"
+#include "c_record.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "c_writer.h"
@@ -21,14 +20,13 @@ std::string c_record_source(const c_record& r) {
          "\r\nconst " + r.type + " " + r.name + " = {" + r.initialiser + "};\r\n";
 }
 
-std::string c_record_header(const c_record& r, const cga_choice& choice) {
-  std::string guard = "CGAPCX_" + c_identifier(r.header_name);
-  for (char& c : guard) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string c_record_header(const c_record& r, const header_picture::screen& screen) {
+  const std::string guard = header_guard(r.header_name);
   char colour_select[8];
-  std::snprintf(colour_select, sizeof colour_select, "0x%02X", choice.colour_select());
+  std::snprintf(colour_select, sizeof colour_select, "0x%02X", screen.colour_select & 0xFFu);
   return "/* " + r.comment + " */\r\n#ifndef " + guard + "\r\n#define " + guard +
-         "\r\n\r\n#include \"cga_sprite.h\"\r\n\r\n/* " + choice.describe() + " */\r\n#define " +
-         r.name + "_CGA_MODE " + std::to_string(choice.mode()) + "\r\n#define " + r.name +
-         "_CGA_COLOUR_SELECT " + colour_select + "\r\n\r\nextern const " + r.type + " " + r.name +
-         ";\r\n\r\n#endif\r\n";
+         "\r\n\r\n#include \"cga_sprite.h\"\r\n\r\n/* " + screen.description + " */\r\n#define " +
+         r.name + "_CGA_MODE " + std::to_string(screen.mode) + "\r\n#define " + r.name +
+         "_CGA_COLOUR_SELECT " + colour_select + "\r\n\r\nextern const " + r.type + " " +
+         r.name + ";\r\n\r\n#endif\r\n";
 }
