@@ -8,6 +8,7 @@
 
 #include "cga_choice.h"
 #include "pcx_header.h"
+#include "pcx_reader.h"
 #include "png.h"
 #include "rle.h"
 
@@ -87,35 +88,16 @@ std::string hint_for(const std::string& field, const pcx_header& h, bool png, bo
   return "";
 }
 
-// The layouts cgapcx make reads: 1, 2, 4 or 8 bits per pixel in one plane,
-// 2 to 4 bit planes, and 24-bit colour in 3 planes.
-bool make_reads_layout(const pcx_header& h) {
-  if (h.planes == 1)
-    return h.bits_per_pixel == 1 || h.bits_per_pixel == 2 || h.bits_per_pixel == 4 ||
-           h.bits_per_pixel == 8;
-  if (h.bits_per_pixel == 1) return h.planes >= 2 && h.planes <= 4;
-  return h.bits_per_pixel == 8 && h.planes == 3;
-}
-
 // The last line for a refused picture: whether cgapcx make can turn it
-// into one that pcxarray accepts.
+// into one that pcxarray accepts, by the reader's own rules.
 std::string make_verdict(const std::string& name, const pcx_header& h, bool png,
                          std::uint64_t file_size) {
   const std::string command = "cgapcx make " + name + " OUT.PCX";
   const std::string cannot = "cgapcx make cannot turn it into an accepted picture: ";
   if (png) return command + " turns it into a picture that pcxarray accepts";
   if (file_size < PCX_HEADER_SIZE) return cannot + "it is too short to be a PCX picture";
-  if (h.manufacturer != 10) return cannot + "it is not a PCX picture";
-  if (h.encoding != 1) return cannot + "it reads run-length encoded PCX pictures only";
-  if (!make_reads_layout(h))
-    return cannot + count_of(h.bits_per_pixel, "bit", "bits") + " per pixel in " +
-           count_of(h.planes, "plane", "planes") + " is no layout it reads";
+  if (const std::string why = pcx_layout_refusal(h); !why.empty()) return cannot + why;
   const extent e = extent_of(h);
-  if (!e.valid) return cannot + "the header's corners are out of order";
-  if (static_cast<unsigned long>(h.bytes_per_line) * 8 <
-      static_cast<unsigned long>(e.width) * h.bits_per_pixel)
-    return cannot + "bytes_per_line is too small for a line of " + std::to_string(e.width) +
-           " pixels";
   if ((e.width == 320 || e.width == 640) && e.height == 200)
     return command + " turns it into a picture that pcxarray accepts";
   return "cgapcx make --fit " + name +

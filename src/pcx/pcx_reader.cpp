@@ -25,13 +25,8 @@ struct layout {
 
 // Checks everything the header says before anything is allocated: an empty
 // string and the layout, or why the picture is refused.
-std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
-  if (n < PCX_HEADER_SIZE)
-    return "too short for a PCX picture (" + std::to_string(n) +
-           " bytes, the header alone is 128)";
-  std::uint8_t raw[PCX_HEADER_SIZE];
-  std::copy(data, data + PCX_HEADER_SIZE, raw);
-  const pcx_header h = l.header = read_pcx_header(raw);
+std::string header_layout(const pcx_header& h, layout& l) {
+  l.header = h;
   if (h.manufacturer != 10)
     return "not a PCX picture (the first byte is " + std::to_string(h.manufacturer) + ", not 10)";
   if (h.encoding > 1) return "unknown encoding " + std::to_string(h.encoding);
@@ -61,9 +56,19 @@ std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
   return {};
 }
 
-// The planes of every line, decoded: an empty string, or why not.
+std::string layout_of(const std::uint8_t* data, std::size_t n, layout& l) {
+  if (n < PCX_HEADER_SIZE)
+    return "too short for a PCX picture (" + std::to_string(n) +
+           " bytes, the header alone is 128)";
+  std::uint8_t raw[PCX_HEADER_SIZE];
+  std::copy(data, data + PCX_HEADER_SIZE, raw);
+  return header_layout(read_pcx_header(raw), l);
+}
+
+// The planes of every line, decoded: an empty string and the count of
+// data bytes they took, or why not.
 std::string decode_lines(const std::uint8_t* data, std::size_t n, const layout& l,
-                         std::vector<std::uint8_t>& lines) {
+                         std::vector<std::uint8_t>& lines, std::size_t& used) {
   const std::size_t body = n - PCX_HEADER_SIZE;
   const std::uint8_t* encoded = data + PCX_HEADER_SIZE;
   // A run gives at most 63 bytes for two encoded ones; a shorter file is
@@ -73,15 +78,33 @@ std::string decode_lines(const std::uint8_t* data, std::size_t n, const layout& 
     return "truncated: " + std::to_string(body) + " bytes of data cannot hold " +
            std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels";
   if (l.header.encoding == 0) {
-    lines.assign(encoded, encoded + l.line_bytes() * l.height);
+    used = l.line_bytes() * l.height;
+    lines.assign(encoded, encoded + used);
     return {};
   }
   rle_decoded d = decode_rle(encoded, body, l.line_bytes(), l.height);
   if (d.truncated)
     return "truncated: the data ends in line " + std::to_string(d.lines_complete + 1) + " of " +
            std::to_string(l.height);
+  used = d.used;
   lines = std::move(d.pixels);
   return {};
+}
+
+// Why the colours after the data of a picture of more than 16 colours are
+// unusable, or empty: a 0x0C mark right where the data ends with fewer than
+// the palette's 768 bytes after it is a palette cut short, which would
+// otherwise pass for none and turn the picture grey. (With no mark there,
+// the picture has no palette and is grey.)
+std::string palette_refusal(const std::uint8_t* data, std::size_t n, std::size_t data_end) {
+  const bool full = n >= PCX_HEADER_SIZE + VGA_PALETTE_SIZE &&
+                    data[n - VGA_PALETTE_SIZE] == VGA_PALETTE_MARK;
+  if (full || data_end >= n || data[data_end] != VGA_PALETTE_MARK ||
+      n - data_end >= VGA_PALETTE_SIZE)
+    return {};
+  return "the 256-colour palette after the data is cut short: " +
+         std::to_string(n - data_end - 1) + " of its " + std::to_string(VGA_PALETTE_SIZE - 1) +
+         " bytes";
 }
 
 // 24 bits in three planes of red, green and blue, and opacity in a fourth.
@@ -155,12 +178,30 @@ void read_paletted(const std::vector<std::uint8_t>& lines, const layout& l,
 
 }  // namespace
 
+std::string pcx_layout_refusal(const pcx_header& header) {
+  layout l;
+  return header_layout(header, l);
+}
+
+std::size_t pcx_file_bound(const pcx_header& header) {
+  layout l;
+  if (!header_layout(header, l).empty()) return PCX_HEADER_SIZE;
+  const std::size_t data = l.line_bytes() * l.height;
+  // At worst two bytes for each (a run of one), then the palette.
+  return PCX_HEADER_SIZE + (header.encoding == 1 ? 2 * data : data) + VGA_PALETTE_SIZE +
+         PCX_SLACK;
+}
+
 pcx_picture read_pcx(const std::uint8_t* data, std::size_t n, const empty_map_colours& defaults) {
   layout l;
   if (std::string why = layout_of(data, n, l); !why.empty()) return refused(std::move(why));
   std::vector<std::uint8_t> lines;
-  if (std::string why = decode_lines(data, n, l, lines); !why.empty())
+  std::size_t used = 0;
+  if (std::string why = decode_lines(data, n, l, lines, used); !why.empty())
     return refused(std::move(why));
+  if (!l.direct && l.bits * l.planes > 4)
+    if (std::string why = palette_refusal(data, n, PCX_HEADER_SIZE + used); !why.empty())
+      return refused(std::move(why));
 
   pcx_picture p;
   p.bits_per_pixel = static_cast<int>(l.bits);

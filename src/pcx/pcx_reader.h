@@ -30,6 +30,20 @@ struct pcx_picture {
   std::string error;                                       // empty when the picture was read
 };
 
+// Why read_pcx refuses a picture with this header whatever its data, or
+// empty when it reads the layout: the one set of layout rules, which
+// cgapcx check's verdict on cgapcx make takes too.
+std::string pcx_layout_refusal(const pcx_header& header);
+
+// Bytes a file may hold after the worst-case data and the palette: what
+// writers pad with, and more.
+constexpr std::size_t PCX_SLACK = 4096;
+
+// The most bytes a picture with this header (one that pcx_layout_refusal
+// passes) can hold: the header, its data encoded at worst, an appended
+// 256-colour palette and PCX_SLACK. Nothing beyond is read.
+std::size_t pcx_file_bound(const pcx_header& header);
+
 // Reads 1, 2, 4 or 8 bits per pixel in 1 to 4 planes: 1-bit monochrome, CGA,
 // EGA planes with the header's colour map (`defaults` when it is empty),
 // 8 bits with the 256-colour palette after the data (grey without it),

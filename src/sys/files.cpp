@@ -50,34 +50,37 @@ long write_some(int fd, const std::uint8_t* data, std::size_t size) {
 std::string open_regular_file(const std::string& name, platform::input_file& in,
                               platform::file_info& info) {
   const int error = in.open(name, info);
+  // A socket cannot be opened at all (ENXIO), nor can a FIFO or device
+  // node whose other end is missing: none of them is a picture.
+  if (error == ENXIO) return "not a regular file";
   if (error != 0) return platform::error_text(error);
   if (info.kind == platform::file_kind::directory) return "is a directory";
   if (info.kind != platform::file_kind::regular) return "not a regular file";
   return {};
 }
 
-file_contents read_whole_file(const std::string& name, std::size_t limit) {
-  file_contents f;
-  platform::input_file in;
-  platform::file_info info;
-  f.error = open_regular_file(name, in, info);
-  if (!f.error.empty()) return f;
-  std::uint8_t block[65536];
-  for (;;) {
-    const long got = read_some(in.fd(), block, sizeof block);
+std::string input_reader::open(const std::string& name) {
+  return open_regular_file(name, in_, info_);
+}
+
+std::string input_reader::read_until(std::size_t want) {
+  while (!ended_ && data_.size() < want) {
+    // In blocks of at most 64 KiB past what the size says, so that a file
+    // that grows cannot make the buffer leap.
+    const std::size_t known = info_.size > 0 ? static_cast<std::size_t>(info_.size) : 0;
+    const std::size_t goal = std::min(want, std::max(known, data_.size()) + 65536);
+    const std::size_t have = data_.size();
+    data_.resize(goal);
+    const long got = read_some(in_.fd(), data_.data() + have, goal - have);
     if (got < 0) {
-      f.error = platform::error_text(errno);
-      break;
+      const int error = errno;
+      data_.clear();
+      return platform::error_text(error);
     }
-    if (got == 0) break;
-    if (f.data.size() + static_cast<std::size_t>(got) > limit) {
-      f.error = "too large a file (more than " + std::to_string(limit >> 20) + " MiB)";
-      break;
-    }
-    f.data.insert(f.data.end(), block, block + got);
+    data_.resize(have + static_cast<std::size_t>(got));
+    if (got == 0) ended_ = true;
   }
-  if (!f.error.empty()) f.data.clear();
-  return f;
+  return {};
 }
 
 namespace {
@@ -102,6 +105,33 @@ bool same_file(const std::string& a, const std::string& b) {
   return identity_of(a, x) && identity_of(b, y) && x == y;
 }
 
+namespace {
+
+// The refusal of output_refusal, in its opened directory.
+std::string refusal_in(const platform::output_directory& directory, const std::string& file) {
+  // "d/" names the directory itself, which the file part leaves empty.
+  if (file.empty()) return platform::error_text(EISDIR);
+  platform::file_info info;
+  const int error = directory.describe(file, info);
+  if (error == ENOENT) return {};  // a new file, or a link to none
+  if (error != 0) return platform::error_text(error);
+  // With the reason a rename over a directory gives on POSIX (Windows
+  // would say "Permission denied").
+  if (info.kind == platform::file_kind::directory) return platform::error_text(EISDIR);
+  if (info.kind != platform::file_kind::regular) return "not a regular file";
+  return {};
+}
+
+}  // namespace
+
+std::string output_refusal(const std::string& target) {
+  const std::size_t cut = platform::file_name_start(target);
+  platform::output_directory directory;
+  const int error = directory.open(target.substr(0, cut));
+  if (error != 0) return platform::error_text(error);
+  return refusal_in(directory, target.substr(cut));
+}
+
 std::string replace_file(const std::string& target, const std::vector<std::uint8_t>& data) {
   // Only make and show write a file, once each; the cleanup goes in then,
   // as a second call would change nothing.
@@ -110,12 +140,9 @@ std::string replace_file(const std::string& target, const std::vector<std::uint8
   platform::output_directory directory;
   int error = directory.open(target.substr(0, cut));
   if (error != 0) return platform::error_text(error);
-  // Refused before a temporary file is made, with the reason a rename over
-  // a directory gives on POSIX (Windows would say "Permission denied").
-  platform::file_info info;
-  if (directory.describe(target.substr(cut), info) == 0 &&
-      info.kind == platform::file_kind::directory)
-    return platform::error_text(EISDIR);
+  // Asked again here, in the directory that is written to, before a
+  // temporary file is made.
+  if (std::string why = refusal_in(directory, target.substr(cut)); !why.empty()) return why;
   const std::string prefix = std::string(".") + message::program() + "-";
   platform::temp_output temp(directory, target.substr(cut), prefix.c_str());
   if (temp.fd() < 0) return platform::error_text(temp.error());

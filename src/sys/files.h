@@ -26,17 +26,35 @@ long read_some(int fd, std::uint8_t* buffer, std::size_t size);
 // As read_some, for writing: the count written, or -1 and errno.
 long write_some(int fd, const std::uint8_t* data, std::size_t size);
 
-struct file_contents {
-  std::vector<std::uint8_t> data;
-  std::string error;  // empty when the file was read whole
-};
+// A regular file opened once and read in parts: first the bytes that tell
+// its format, then only as far as that format can need, so that what a file
+// holds beyond that is never read.
+class input_reader {
+ public:
+  // Opens the file, refusing anything but a regular file as
+  // open_regular_file does: the error, or empty.
+  std::string open(const std::string& name);
+  // Reads on until `data()` holds `want` bytes or the file ends: the error
+  // (and then no data), or empty.
+  std::string read_until(std::size_t want);
+  const std::vector<std::uint8_t>& data() const { return data_; }
 
-// The whole regular file, or an error when it is something else, cannot be
-// read or is larger than `limit` bytes.
-file_contents read_whole_file(const std::string& name, std::size_t limit);
+ private:
+  platform::input_file in_;
+  platform::file_info info_;
+  std::vector<std::uint8_t> data_;
+  bool ended_ = false;
+};
 
 // True when both names lead to one existing file.
 bool same_file(const std::string& a, const std::string& b);
+
+// Why `target` cannot be written, or empty: an existing output must be a
+// regular file, or a link to one (the link is followed to look, and then
+// replaced itself, as pcxarray does). A directory, a device, a FIFO or a
+// socket is refused, as a rename would put a file in its place. Asked before
+// the input is read, so that a refusal costs nothing.
+std::string output_refusal(const std::string& target);
 
 // Writes the bytes to a new temporary file beside `target` and renames it to
 // `target`, so that a failed run leaves any older file whole and no

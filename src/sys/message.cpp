@@ -87,6 +87,14 @@ void report(std::FILE* err, const char* name, const char* why) {
   line.put('\n');
 }
 
+void report_plain(std::FILE* err, const char* why) {
+  line_writer line(err);
+  line.put_text(program_name);
+  line.put_text(": ");
+  for (; *why != '\0'; ++why) line.put(*why == '\n' || *why == '\r' ? ' ' : *why);
+  line.put('\n');
+}
+
 void report_plain(std::FILE* err, const std::string& why) {
   std::string text = why;
   for (char& c : text)

@@ -29,6 +29,8 @@ inline void report(std::FILE* err, const std::string& name, const std::string& w
 // Prints "PROG: WHY" and a line feed, for what concerns no one file; line
 // breaks in WHY become spaces.
 void report_plain(std::FILE* err, const std::string& why);
+// The same for WHY as given, allocating nothing, as report does.
+void report_plain(std::FILE* err, const char* why);
 
 }  // namespace message
 

@@ -7,6 +7,7 @@
 #include "fit.h"
 #include "images.h"
 #include "png.h"
+#include "png_bytes.h"
 #include "render.h"
 #include "test_picture.h"
 
@@ -81,6 +82,84 @@ TEST(png_io, refuses_bad_pngs_with_a_reason) {
     const image_result r = read_png(c.png.data(), c.png.size());
     EXPECT_EQ(r.error.rfind(c.reason, 0), 0u) << c.what << ": " << r.error;
     EXPECT_TRUE(r.image.pixels.empty()) << c.what;
+  }
+}
+
+// A palette picture: its IHDR, PLTE and tRNS when given, one IDAT of rows
+// given as bytes (filter byte first), IEND.
+bytes palette_png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                  const bytes& palette, const bytes& alpha, const bytes& rows) {
+  bytes png = png_head(width, height, depth, 3);
+  add_chunk(png, "PLTE", palette);
+  if (!alpha.empty()) add_chunk(png, "tRNS", alpha);
+  add_chunk(png, "IDAT", zlib_stored(rows));
+  add_chunk(png, "IEND", {});
+  return png;
+}
+
+// Indices are looked up in the palette as it is, and one past it refused:
+// the same on every run and system.
+TEST(png_io, reads_palette_indices_and_refuses_one_past_the_palette) {
+  const bytes four = {0, 0, 0, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0xFF};
+  // 2 bits: 0, 1, 2, 3 in one byte.
+  const bytes png = palette_png(4, 1, 2, four, {0, 128}, {0, 0x1B});
+  const image_result r = read_png(png.data(), png.size());
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.image.pixels, (std::vector<rgb>{{0, 0, 0}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF},
+                                               {0xFF, 0xFF, 0xFF}}));
+  EXPECT_EQ(r.image.alpha, (bytes{0, 128, 255, 255}));
+
+  const struct {
+    const char* what;
+    bytes png;
+    const char* reason;
+  } cases[] = {
+      {"8 bits, a one-colour palette", palette_png(4, 1, 8, {1, 2, 3}, {}, {0, 0, 0, 255, 0}),
+       "bad PNG: pixel 2,0 is colour 255, past the 1 of its palette"},
+      {"1 bit, a one-colour palette", palette_png(9, 2, 1, {1, 2, 3}, {}, {0, 0, 0, 0, 0x40, 0}),
+       "bad PNG: pixel 1,1 is colour 1, past the 1 of its palette"},
+      {"4 bits, 15 colours", palette_png(2, 1, 4, bytes(45, 7), {}, {0, 0xEF}),
+       "bad PNG: pixel 1,0 is colour 15, past the 15 of its palette"},
+  };
+  for (const auto& c : cases) {
+    const image_result bad = read_png(c.png.data(), c.png.size());
+    EXPECT_EQ(bad.error, c.reason) << c.what;
+  }
+  // The last colour of a palette is in it.
+  const bytes fifteen = palette_png(2, 1, 4, bytes(45, 7), {}, {0, 0xE0});
+  EXPECT_EQ(read_png(fifteen.data(), fifteen.size()).error, "");
+}
+
+// stb_image checks no CRC and no Adler-32: damage inside the image data
+// shows as a failed CRC, and a file cut after its data as a missing IEND.
+TEST(png_io, refuses_damaged_and_cut_pngs_with_their_reason) {
+  const bytes good = write_png(pattern_art(choice_of(4, 1, true, 0)));
+  bytes flipped = good;
+  flipped[60] ^= 0x01;  // inside the IDAT chunk that starts at byte 33
+  bytes no_data = png_head(1, 1, 8, 0);
+  add_chunk(no_data, "IEND", {});
+  const struct {
+    const char* what;
+    bytes png;
+    const char* reason;
+  } cases[] = {
+      {"one bit flipped", flipped,
+       "bad PNG: its IDAT chunk at byte 33 fails its CRC (the file is damaged)"},
+      {"no IEND", bytes(good.begin(), good.end() - 12),
+       "bad PNG: no IEND chunk (the file is cut short)"},
+      {"no IDAT", no_data, "bad PNG: no IDAT chunk (no image data)"},
+      {"a palette picture without PLTE",
+       [] {
+         bytes p = png_head(1, 1, 8, 3);
+         add_chunk(p, "IDAT", zlib_stored({0, 0}));
+         add_chunk(p, "IEND", {});
+         return p;
+       }(),
+       "bad PNG: no PLTE chunk"},
+  };
+  for (const auto& c : cases) {
+    const image_result r = read_png(c.png.data(), c.png.size());
+    EXPECT_EQ(r.error, c.reason) << c.what;
   }
 }
 

@@ -97,8 +97,8 @@ TEST(check_picture, explains_the_headers_that_tools_write) {
        pcx_header_of(3, 1, 320, 200, 320, 200, 120),
        {"bits_per_pixel is 3, must be 1 or 2",
         "bytes_per_line is 120, must be 80 (a line of 320 pixels at 3 bits per pixel in a plane)",
-        "cgapcx make cannot turn it into an accepted picture: 3 bits per pixel in 1 plane is no "
-        "layout it reads"}},
+        "cgapcx make cannot turn it into an accepted picture: unsupported layout: 3 bits per "
+        "pixel in 1 plane"}},
   };
   for (const auto& c : cases) {
     const check_result r = check(c.header);
@@ -120,7 +120,8 @@ TEST(check_picture, names_what_is_not_a_pcx_picture) {
   EXPECT_EQ(text.lines.front(),
             "manufacturer is 65, must be 10 (PCX pictures start with byte 10; this is none)");
   EXPECT_EQ(text.lines.back(),
-            "cgapcx make cannot turn it into an accepted picture: it is not a PCX picture");
+            "cgapcx make cannot turn it into an accepted picture: not a PCX picture (the first "
+            "byte is 65, not 10)");
 
   // Too short for the header: the missing bytes read as 255, as pcxarray
   // reads them, so every field after the file's end fails.

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Mutation testing of src/*.cpp: which small faults does the suite miss?
+"""Mutation testing of the tools' sources: which small faults does the suite miss?
 
-usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--seed S]
+usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--seed S] [--cgapcx]
                                 [--files F ...] [--work DIR] [--full]
 
-Each mutant is one simple change to one line of src/main.cpp,
-src/platform_posix.cpp, src/pcx_header.cpp or src/c_writer.cpp: a relational
+Each mutant is one simple change to one line of pcxarray's sources (FILES:
+src/tools/pcxarray, the parts of src/sys it uses, src/pcx/pcx_header.cpp
+and src/listing), or with --cgapcx of cgapcx's (CGAPCX_FILES: src/tools/cgapcx,
+src/cga, src/image, the rest of src/pcx and src/sys/files.cpp): a relational
 operator changed (== !=, < <=, > >=), a constant moved by one, + and -
 swapped, && and || swapped, a ! dropped, a statement deleted, a returned
 true, false or 0 changed. Each is built and run against the tests, in
@@ -13,8 +15,9 @@ true, false or 0 changed. Each is built and run against the tests, in
 build-mutation/), and is killed when a test fails, times out or the build's
 tests crash; one that does not compile is not counted.
 
-The tests run for each mutant are the tool's, the core's and the qemu test
-(build/tests: pcxarray_tests, pcxarray_portable_writer_tests, qemu_check.py).
+The tests run for each mutant are the unit and tool tests of the build
+(build/tests: pcx_tests, listing_tests, listing_portable_tests, sys_tests,
+tool_tests, and with --cgapcx cga_tests) and the qemu test (qemu_check.py).
 With --full a mutant that survives them is run against the whole CTest suite
 as well (the package and compatibility tests), so that the figure is the
 whole suite's.
@@ -25,6 +28,7 @@ in tests/mutation/equivalent.txt by its key; the figure is killed / (compiled
 """
 
 import argparse
+import glob
 import os
 import random
 import re
@@ -36,10 +40,21 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-FILES = ["src/main.cpp", "src/platform_posix.cpp", "src/pcx_header.cpp", "src/c_writer.cpp"]
+FILES = ["src/tools/pcxarray/main.cpp", "src/tools/pcxarray/convert.cpp",
+         "src/tools/pcxarray/picture_file.cpp", "src/tools/pcxarray/listing_stream.cpp",
+         "src/sys/platform_posix.cpp", "src/sys/temp_name.cpp", "src/sys/message.cpp",
+         "src/pcx/pcx_header.cpp", "src/listing/c_writer.cpp"]
+CGAPCX_FILES = ["src/tools/cgapcx/main.cpp", "src/tools/cgapcx/check.cpp",
+                "src/tools/cgapcx/make.cpp", "src/tools/cgapcx/show.cpp",
+                "src/tools/cgapcx/picture_input.cpp", "src/sys/files.cpp",
+                "src/pcx/pcx_reader.cpp", "src/pcx/pcx_writer.cpp", "src/pcx/rle.cpp",
+                "src/image/png.cpp"] + sorted(
+    os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "src", "cga", "*.cpp")))
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
-TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcxarray_tests",
-           "pcxarray_portable_writer_tests", "cpu_has_avx2"]
+TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
+           "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
+CGAPCX_TARGETS = ["cgapcx", "cga_tests"]
+QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
 TEST_TIMEOUT = 180
 
 
@@ -158,7 +173,10 @@ def load_equivalent():
 
 
 class worker:
-    def __init__(self, base, index):
+    def __init__(self, base, index, cgapcx):
+        self.cgapcx = cgapcx
+        self.targets = TARGETS + (CGAPCX_TARGETS if cgapcx else [])
+        self.tests = QUICK_TESTS + (["cga_tests"] if cgapcx else [])
         self.src = os.path.join(base, f"w{index}", "src")
         self.build = os.path.join(base, f"w{index}", "build")
         if os.path.exists(self.src):
@@ -168,23 +186,22 @@ class worker:
         shutil.copytree(ROOT, self.src, copy_function=shutil.copy,
                         ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
         subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
-                        "-DPCXARRAY_CGAPCX=OFF"], check=True, capture_output=True)
+                        "-DPCXARRAY_CGAPCX=" + ("ON" if self.cgapcx else "OFF")],
+                       check=True, capture_output=True)
         self.make()
 
     def make(self):
-        return subprocess.run(["cmake", "--build", self.build, "-j2", "--target", *TARGETS],
+        return subprocess.run(["cmake", "--build", self.build, "-j2", "--target", *self.targets],
                               capture_output=True).returncode == 0
 
     def quick_tests(self):
         tests = os.path.join(self.build, "tests")
-        commands = [
-            [os.path.join(tests, "pcxarray_tests"), "--gtest_brief=1", "--gtest_fail_fast"],
-            [os.path.join(tests, "pcxarray_portable_writer_tests"), "--gtest_brief=1",
-             "--gtest_fail_fast"],
-            [sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
-             os.path.join(self.build, "pcxarray"), os.path.join(tests, "pcxarray_tests"),
-             os.path.join(tests, "cpu_has_avx2")],
-        ]
+        commands = [[os.path.join(tests, name), "--gtest_brief=1", "--gtest_fail_fast"]
+                    for name in self.tests]
+        commands.append([sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
+                         os.path.join(self.build, "pcxarray"),
+                         os.path.join(tests, "listing_tests"),
+                         os.path.join(tests, "cpu_has_avx2")])
         for command in commands:
             try:
                 done = subprocess.run(command, capture_output=True, timeout=TEST_TIMEOUT,
@@ -230,13 +247,19 @@ def main():
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     parser.add_argument("--sample", type=int, help="run only this many mutants, at random")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--files", nargs="*", default=FILES)
+    parser.add_argument("--cgapcx", action="store_true",
+                        help="mutate cgapcx's sources (and build it) instead of pcxarray's")
+    parser.add_argument("--files", nargs="*")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"))
     parser.add_argument("--full", action="store_true",
                         help="run survivors against the whole CTest suite too")
     parser.add_argument("--keys", help="run only the mutants whose keys this file lists "
                                        "(one a line, as in equivalent.txt)")
     args = parser.parse_args()
+    if not args.files:
+        args.files = CGAPCX_FILES if args.cgapcx else FILES
+    # A file of cgapcx's is only built with cgapcx.
+    args.cgapcx = args.cgapcx or any(f not in FILES for f in args.files)
 
     mutants = []
     for path in args.files:
@@ -258,7 +281,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     workers = []
     with ThreadPoolExecutor(args.jobs) as pool:
-        workers = list(pool.map(lambda i: worker(args.work, i), range(args.jobs)))
+        workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx), range(args.jobs)))
     free = list(workers)
     lock = threading.Lock()
     results = {}

@@ -299,4 +299,31 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
   }
 }
 
+// A 256-colour palette cut short is refused; a picture with no palette at
+// all, or one with a full palette, reads. The mark must be where the data
+// ends, so a data byte 0x0C near the end of a short file is no palette.
+TEST(read_pcx, refuses_a_256_colour_palette_cut_short) {
+  const bytes full = build({"", 8, 1, 13, 5, 14, {}, true});
+  const bytes none = build({"", 8, 1, 13, 5, 14, {}, false});
+  const struct {
+    const char* what;
+    bytes file;
+    const char* reason;
+  } cases[] = {
+      {"cut to 100 bytes", bytes(full.begin(), full.end() - 668),
+       "the 256-colour palette after the data is cut short: 100 of its 768 bytes"},
+      {"the mark alone", bytes(full.begin(), full.end() - 768),
+       "the 256-colour palette after the data is cut short: 0 of its 768 bytes"},
+      {"one byte short", bytes(full.begin(), full.end() - 1),
+       "the 256-colour palette after the data is cut short: 767 of its 768 bytes"},
+      {"whole", full, ""},
+      {"none", none, ""},
+      {"none, 5 bytes after the data", join({none, bytes{1, 2, 3, 4, 5}}), ""},
+  };
+  for (const auto& c : cases) {
+    const pcx_picture p = read_pcx(c.file.data(), c.file.size(), screen_defaults());
+    EXPECT_EQ(p.error, c.reason) << c.what;
+  }
+}
+
 }  // namespace

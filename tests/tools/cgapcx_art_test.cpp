@@ -2,6 +2,7 @@
 // they write, byte for byte, their previews and summaries, and their
 // refusals, which leave every file as it was.
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -218,6 +219,30 @@ TEST_F(art_tool_test, usage_errors_are_told_before_the_sheet_is_read) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.message);
     EXPECT_TRUE(entries().empty());
+  }
+}
+
+TEST_F(art_tool_test, an_output_that_is_no_regular_file_is_refused_before_the_sheet_is_read) {
+  // The source, the header beside it and the preview each a FIFO made
+  // here; the sheet is not there, so reading it would fail otherwise.
+  for (const char* fifo : {"a.c", "b.h", "c.png"})
+    ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"sprites", "none.png", "a.c", "--cell", "8x8"}, "cgapcx: a.c: not a regular file\n"},
+      {{"tiles", "none.png", "b.c", "--tile", "8x8"}, "cgapcx: b.h: not a regular file\n"},
+      {{"tiles", "none.png", "out.c", "--tile", "8x8", "--preview", "c.png"},
+       "cgapcx: c.png: not a regular file\n"},
+  };
+  const std::vector<std::string> before = entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(entries(), before);
   }
 }
 

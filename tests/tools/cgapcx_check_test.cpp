@@ -173,4 +173,70 @@ TEST_F(check_tool_test, agrees_with_pcxarray_on_every_case) {
   }
 }
 
+// check's last line on a refused picture says what make does with it, from
+// the reader's own layout rules: each layout below, with data enough for
+// 200 lines of zeros, is turned into a picture by make exactly when check
+// says so, and when it is not, both give the same reason.
+TEST_F(check_tool_test, says_of_each_layout_what_make_does_with_it) {
+  const auto with_zeros = [](bytes h, bool encoded) {
+    const unsigned line = (h[66] | h[67] << 8) * h[65];
+    const unsigned lines = (h[10] | h[11] << 8) + 1u;
+    for (unsigned y = 0; y < lines && lines <= 200; ++y) {
+      if (!encoded) {
+        h.insert(h.end(), line, 0);
+        continue;
+      }
+      for (unsigned left = line; left > 0; left -= std::min(left, 63u))
+        h.insert(h.end(), {static_cast<std::uint8_t>(0xC0 | std::min(left, 63u)), 0});
+    }
+    return h;
+  };
+  bytes stored = pcx_header_of(2, 1, 320, 200, 320, 200, 80);
+  stored[2] = 0;
+  bytes far = pcx_header_of(1, 1, 65535, 200, 0, 0, 8192);
+  far[8] = far[9] = 0xFF;  // x_max 65535: 65536 wide
+  const struct {
+    const char* name;
+    bytes header;
+    bool makes;
+  } cases[] = {
+      {"two_by_two", pcx_header_of(2, 2, 320, 200, 320, 200, 80), true},
+      {"two_by_three", pcx_header_of(2, 3, 320, 200, 320, 200, 80), true},
+      {"two_by_four", pcx_header_of(2, 4, 320, 200, 320, 200, 80), true},
+      {"four_by_two", pcx_header_of(4, 2, 320, 200, 320, 200, 160), true},
+      {"eight_by_four", pcx_header_of(8, 4, 320, 200, 320, 200, 320), true},
+      {"one_by_five", pcx_header_of(1, 5, 320, 200, 320, 200, 40), true},
+      {"one_by_eight", pcx_header_of(1, 8, 320, 200, 320, 200, 40), true},
+      {"one_by_nine", pcx_header_of(1, 9, 320, 200, 320, 200, 40), false},
+      {"stored", stored, true},
+      {"padded_16", pcx_header_of(4, 1, 320, 200, 320, 200, 176), true},
+      {"padded_17", pcx_header_of(4, 1, 320, 200, 320, 200, 177), false},
+      {"huge", pcx_header_of(8, 1, 4097, 4096, 0, 0, 4098), false},
+      {"long_line", pcx_header_of(8, 1, 16385, 1, 0, 0, 16386), false},
+      {"far", far, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".pcx";
+    write_file(dir / file, with_zeros(c.header, c.header[2] == 1));
+    const run_result checked = check(dir, {file});
+    EXPECT_EQ(checked.status, 1);
+    const std::string verdict =
+        checked.out.substr(checked.out.rfind('\n', checked.out.size() - 2) + 1);
+    const std::string cannot =
+        file + ": cgapcx make cannot turn it into an accepted picture: ";
+    const run_result made = run(CGAPCX_BINARY, dir, {"make", file, "out.pcx"});
+    if (c.makes) {
+      EXPECT_EQ(verdict, file + ": cgapcx make " + file +
+                             " OUT.PCX turns it into a picture that pcxarray accepts\n");
+      EXPECT_EQ(made.status, 0) << made.err;
+    } else {
+      ASSERT_EQ(verdict.rfind(cannot, 0), 0u) << verdict;
+      EXPECT_EQ(made.status, 1);
+      EXPECT_EQ(made.err, "cgapcx: " + file + ": " + verdict.substr(cannot.size()));
+    }
+    fs::remove(dir / "out.pcx");
+  }
+}
+
 }  // namespace

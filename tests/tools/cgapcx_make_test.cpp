@@ -172,7 +172,8 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
        "cgapcx: art.png: not a CGA picture but a PNG; cgapcx make converts it\n"},
       {{"show", "none.pcx", "out.png"}, "cgapcx: none.pcx: No such file or directory\n"},
       {{"show", "wide.pcx", "out.png", "--scale", "16", "--aspect"},
-       "cgapcx: wide.pcx: too large to show: 20496 x 15372 pixels\n"},
+       "cgapcx: wide.pcx: too large to show: 20496 x 15372 pixels, more than 2560 x 1920 (a "
+       "smaller --scale fits)\n"},
       {{"show", "eight.pcx", "out.png"},
        "cgapcx: eight.pcx: not a CGA picture (8 bits per pixel in 1 plane); cgapcx make converts "
        "it\n"},

@@ -148,12 +148,15 @@ inline run_result run(const char* binary, const fs::path& cwd,
 }
 
 // A plain run, ended by SIGALRM after 20 s if it hangs, which fails the test
-// instead of holding up the suite; a file-size limit stands for a full disk.
+// instead of holding up the suite; a file-size limit stands for a full disk,
+// an address-space limit makes memory run out.
 inline run_result run(const char* binary, const fs::path& cwd,
                       const std::vector<std::string>& args,
-                      rlim_t file_size_limit = RLIM_INFINITY) {
+                      rlim_t file_size_limit = RLIM_INFINITY,
+                      rlim_t address_space = RLIM_INFINITY) {
   run_options options;
   options.file_size_limit = file_size_limit;
+  options.address_space = address_space;
   options.alarm_seconds = 20;
   return run(binary, cwd, args, options);
 }

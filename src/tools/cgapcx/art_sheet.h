@@ -14,11 +14,16 @@
 // The most frames or map entries a record counts, in a 16-bit unsigned.
 constexpr std::size_t MOST_CELLS = 0xFFFF;
 
-// Why the sheet cannot be cut into the options' cells ("frames" or
-// "tiles" in the message), or nothing: its size is not a whole number of
-// cells, a cell is wider than the screen, or there are more than
-// MOST_CELLS of them.
-std::string cell_refusal(const rgb_image& sheet, const art_options& o, const char* cells);
+// Why a sheet of width x height cannot be cut into the options' cells
+// ("frames" or "tiles" in the message), or nothing: its size is not a
+// whole number of cells, a cell is wider than the screen, or there are
+// more than MOST_CELLS of them.
+std::string cell_refusal(int width, int height, const art_options& o, const char* cells);
+
+// The sheet, read once the outputs are known to be writable and apart from
+// the input and its header's size fits the cells; false when a failure was
+// reported.
+bool read_sheet(const art_options& o, const char* cells, rgb_image& sheet, std::FILE* err);
 
 // The values of cell n of a sheet of values `width` wide, cut left to
 // right, top to bottom.
@@ -29,8 +34,7 @@ std::vector<std::uint8_t> cell_values(const std::vector<std::uint8_t>& values, i
 std::string header_path(const std::string& output);
 
 // Writes the header, the source and the preview (when asked), each through
-// a temporary file, after checking that none would overwrite the input;
-// reports the first failure. Exit status 0 or 1.
+// a temporary file; reports the first failure. Exit status 0 or 1.
 int write_art(const art_options& o, const std::string& source, const std::string& header,
               const std::vector<std::uint8_t>& preview_png, std::FILE* err);
 

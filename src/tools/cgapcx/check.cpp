@@ -7,50 +7,32 @@
 #include <cstring>
 #include <vector>
 
+#include "check_input.h"
 #include "commands.h"
 #include "files.h"
 #include "message.h"
 #include "picture_check.h"
 
+
 namespace {
 
-struct picture_bytes {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t size = 0;  // the file's size, which may be more than was read
-  std::string error;       // why it could not be read; empty when it was
-};
-
-// Reads what the picture holds, up to CHECK_READ_LIMIT bytes, from fd.
-void read_head(int fd, picture_bytes& p) {
-  const std::size_t want =
-      p.size < CHECK_READ_LIMIT ? static_cast<std::size_t>(p.size) : CHECK_READ_LIMIT;
-  p.bytes.resize(want);
-  std::size_t have = 0;
-  while (have < want) {
-    const long got = read_some(fd, p.bytes.data() + have, want - have);
-    if (got < 0) {
-      p.error = platform::error_text(errno);
-      break;
-    }
-    if (got == 0) {  // it shrank since it was measured: judge what is there
-      p.size = have;
-      break;
-    }
-    have += static_cast<std::size_t>(got);
+// Checks one picture and prints its findings: true when it is sound.
+bool check_one(const std::string& picture, check_format format, std::FILE* out,
+               std::FILE* err) {
+  const picture_bytes p = read_for_check(picture);
+  if (!p.error.empty()) {
+    message::report(err, picture, p.error);
+    return false;
   }
-  p.bytes.resize(have);
-}
-
-picture_bytes read_picture(const std::string& name) {
-  picture_bytes p;
-  platform::input_file in;
-  platform::file_info info;
-  p.error = open_regular_file(name, in, info);
-  if (p.error.empty()) {
-    p.size = static_cast<std::uint64_t>(info.size);
-    read_head(in.fd(), p);
+  const std::string shown = message::shown_name(picture);
+  const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
+  if (format == check_format::cmake) {
+    std::fprintf(out, "%s\n", build_line(r).c_str());
+  } else {
+    for (const std::string& line : r.lines)
+      std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
   }
-  return p;
+  return r.sound;
 }
 
 }  // namespace
@@ -58,21 +40,8 @@ picture_bytes read_picture(const std::string& name) {
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   for (const std::string& picture : options.pictures) {
-    const picture_bytes p = read_picture(picture);
-    if (!p.error.empty()) {
-      message::report(err, picture, p.error);
-      status = 1;
-      continue;
-    }
-    const std::string shown = message::shown_name(picture);
-    const check_result r = check_picture(shown, p.bytes.data(), p.bytes.size(), p.size);
-    if (options.format == check_format::cmake) {
-      std::fprintf(out, "%s\n", build_line(r).c_str());
-    } else {
-      for (const std::string& line : r.lines)
-        std::fprintf(out, "%s: %s\n", shown.c_str(), line.c_str());
-    }
-    if (!r.sound) status = 1;
+    reading(picture);
+    if (!check_one(picture, options.format, out, err)) status = 1;
   }
   if (std::fflush(out) != 0) {
     message::report(err, "standard output", std::strerror(errno));

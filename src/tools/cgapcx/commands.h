@@ -70,6 +70,9 @@ struct unpack_options {
   std::string picture;
   std::string output;
 };
+// Names the file that a command starts to read, for the message that ends
+// a run that runs out of memory. The name must outlive the command.
+void reading(const std::string& name);
 
 // cgapcx sprites and tiles: a sheet of art cut into cells (sprite frames
 // or map tiles), its pixels mapped as make maps them, written as C.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "c_header.h"
+#include "check_input.h"
 #include "commands.h"
 #include "files.h"
 #include "message.h"
@@ -29,9 +30,13 @@ command_end fail(std::FILE* err, const std::string& name, const std::string& why
 
 // The pictures of a list file, one "LABEL<tab>PICTURE" a line, or why not.
 std::string read_list(const std::string& list, std::vector<labelled>& out) {
-  const file_contents file = read_whole_file(list, MAX_INPUT_BYTES);
-  if (!file.error.empty()) return file.error;
-  const std::string text(file.data.begin(), file.data.end());
+  // A list names a few pictures; far more than any would is no list.
+  constexpr std::size_t MOST_LIST_BYTES = std::size_t{1} << 20;
+  input_reader file;
+  if (std::string why = file.open(list); !why.empty()) return why;
+  if (std::string why = file.read_until(MOST_LIST_BYTES + 1); !why.empty()) return why;
+  if (file.data().size() > MOST_LIST_BYTES) return "too large a list (more than 1 MiB)";
+  const std::string text(file.data().begin(), file.data().end());
   std::size_t line_number = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -51,10 +56,10 @@ std::string read_list(const std::string& list, std::vector<labelled>& out) {
 
 // The declarations of one picture, from what cgapcx check reads of it.
 std::string describe(const labelled& picture, header_picture& out) {
-  const file_contents file = read_whole_file(picture.path, MAX_INPUT_BYTES);
+  const picture_bytes file = read_for_check(picture.path);
   if (!file.error.empty()) return file.error;
-  const check_result r = check_picture(message::shown_name(picture.path), file.data.data(),
-                                       file.data.size(), file.data.size());
+  const check_result r = check_picture(message::shown_name(picture.path), file.bytes.data(),
+                                       file.bytes.size(), file.size);
   if (!r.accepted) return "refused by pcxarray (cgapcx check says why)";
   out.label = picture.label;
   out.symbol = symbol_name(derive_base_name(picture.path));

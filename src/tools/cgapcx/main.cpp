@@ -9,7 +9,11 @@
 // parser's or a command's, is reported here.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 #include <string>
@@ -18,6 +22,7 @@
 #include "commands.h"
 #include "message.h"
 #include "names.h"
+#include "platform.h"
 
 #ifndef CGAPCX_VERSION
 #define CGAPCX_VERSION "unknown"
@@ -59,6 +64,21 @@ const words<dither_kind> DITHERS = {{"none", dither_kind::none},
                                     {"atkinson", dither_kind::atkinson}};
 const words<check_format> FORMATS = {{"text", check_format::text},
                                      {"cmake", check_format::cmake}};
+
+// A whole number from low to high, said so when the text is another number.
+CLI::Validator whole_number(int low, int high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [low, high, range](std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) return text + " is not a whole number; it must be one from " + range;
+        const int value = std::stoi(text);
+        if (value < low || value > high) return text + " is not in range " + range;
+        return {};
+      },
+      "INT in " + range);
+}
 
 // Palettes as 2 x palette + high, and RGBI colours, each with "auto" or not.
 words<int> palette_words(bool with_auto) {
@@ -145,7 +165,9 @@ CLI::App* add_show(CLI::App& app, show_options& o, picks& p) {
       "show", "Render a CGA picture as a PNG, as the CGA screen shows it");
   c->add_option("PICTURE", o.picture, "CGA PCX picture")->required();
   c->add_option("OUTPUT", o.output, "PNG to write")->required();
-  c->add_option("--scale", o.scale, "Whole-number zoom")->check(CLI::Range(1, 16));
+  c->add_option("--scale", o.scale, "Whole-number zoom, 1 to 16")
+      ->check(whole_number(1, 16))
+      ->type_name("INT");
   c->add_flag("--aspect", o.aspect, "Stretch to the 4:3 display");
   add_colours(c, p, false,
               {"Palette, for a colour map that does not say", "Background colour: 0..15",
@@ -306,7 +328,38 @@ std::string finish_art(art_command& a) {
   return finish_request(o.mode, a.colours, o.request);
 }
 
+// The file being read, for the message of a run that runs out of memory;
+// null before there is one.
+const char* file_read = nullptr;
+
+// Memory that runs out ends the run with its message, as any failure does,
+// not with std::terminate, wherever it happens: in the parser's static
+// objects before main, or in the middle of a command. The temporary file
+// goes first, and the message allocates nothing.
+[[noreturn]] void out_of_memory() {
+  platform::discard_temp_now();
+  message::set_program("cgapcx");
+  if (file_read != nullptr)
+    message::report(stderr, file_read, std::strerror(ENOMEM));
+  else
+    message::report_plain(stderr, std::strerror(ENOMEM));
+  std::_Exit(1);
+}
+
 }  // namespace
+
+void reading(const std::string& name) { file_read = name.c_str(); }
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  out_of_memory();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
 
 #ifdef _WIN32
 // On Windows the entry point is platform_win.cpp's wmain, which passes the
@@ -314,8 +367,9 @@ std::string finish_art(art_command& a) {
 #define main platform_main
 #endif
 
-int main(int argc, char** argv) {
-  message::set_program("cgapcx");
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"cgapcx: makes, checks and shows the CGA PCX pictures that pcxarray takes"};
   app.name("cgapcx");
   app.set_version_flag("--version", "cgapcx " CGAPCX_VERSION);
@@ -339,6 +393,14 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RequiredError& e) {
+    // With an argument that starts with '-', most often a name taken for an
+    // option.
+    bool dash = false;
+    for (int i = 1; i < argc; ++i) dash = dash || argv[i][0] == '-';
+    return usage(std::string(e.what()) +
+                 (dash ? "; a name that starts with - goes after --, which ends the options"
+                       : ""));
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version
     return usage(e.what());
@@ -368,4 +430,15 @@ int main(int argc, char** argv) {
   }
   if (!end.usage_error.empty()) return usage(end.usage_error);
   return end.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  message::set_program("cgapcx");
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();  // thrown by the PNG encoder's allocations
+  }
 }

@@ -13,21 +13,34 @@
 
 namespace {
 
-constexpr long long MOST_SHOWN = 640LL * 16 * 480 * 16;
+// The largest PNG shown: 2560 x 1920, mode 6 at --scale 4 or 320 x 200 at
+// --scale 8, stretched. Larger would take more memory and time than a
+// preview is worth.
+constexpr long long MOST_SHOWN_WIDTH = 2560, MOST_SHOWN_HEIGHT = 1920;
 
 command_end fail(std::FILE* err, const std::string& name, const std::string& why) {
   message::report(err, name, why);
   return {1, {}};
 }
 
-// Why the picture is no CGA picture to show, or nothing.
-std::string not_cga(const pcx_picture& p) {
-  if (!p.indices.empty() && p.planes == 1 && (p.bits_per_pixel == 1 || p.bits_per_pixel == 2))
-    return {};
-  if (p.bits_per_pixel == 0) return "not a CGA picture but a PNG; cgapcx make converts it";
-  return "not a CGA picture (" + std::to_string(p.bits_per_pixel) + " bits per pixel in " +
-         std::to_string(p.planes) + (p.planes == 1 ? " plane" : " planes") +
+// Why the picture is no CGA picture to show, or nothing: told from its
+// header, before its data is read.
+std::string not_cga(const picture_source& s) {
+  if (s.png()) return "not a CGA picture but a PNG; cgapcx make converts it";
+  const pcx_header& h = s.header();
+  if (h.planes == 1 && (h.bits_per_pixel == 1 || h.bits_per_pixel == 2)) return {};
+  return "not a CGA picture (" + std::to_string(h.bits_per_pixel) + " bits per pixel in " +
+         std::to_string(h.planes) + (h.planes == 1 ? " plane" : " planes") +
          "); cgapcx make converts it";
+}
+
+// Why a PNG of the picture at the zoom asked for is not made, or nothing.
+std::string too_large(int width, int height, const show_options& o) {
+  const shown_size size = shown_size_of(width, height, o.scale, o.aspect);
+  if (size.width * size.height <= MOST_SHOWN_WIDTH * MOST_SHOWN_HEIGHT) return {};
+  return "too large to show: " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+         " pixels, more than " + std::to_string(MOST_SHOWN_WIDTH) + " x " +
+         std::to_string(MOST_SHOWN_HEIGHT) + " (a smaller --scale fits)";
 }
 
 // The colours to show the picture in: the options' over the colour map's,
@@ -50,9 +63,18 @@ std::optional<cga_choice> choice_for(const pcx_picture& p, const show_options& o
 }  // namespace
 
 command_end run_show(const show_options& o, std::FILE* err) {
-  const pcx_picture p = read_picture(o.picture);
+  if (const std::string why = output_refusal(o.output); !why.empty()) return fail(err, o.output, why);
+  if (same_file(o.picture, o.output))
+    return fail(err, o.output, "output would overwrite the picture");
+  reading(o.picture);
+  picture_source source;
+  if (const std::string why = source.open(o.picture); !why.empty())
+    return fail(err, o.picture, why);
+  if (const std::string why = not_cga(source); !why.empty()) return fail(err, o.picture, why);
+  if (const std::string why = too_large(source.width(), source.height(), o); !why.empty())
+    return fail(err, o.picture, why);
+  const pcx_picture p = source.decode();
   if (!p.error.empty()) return fail(err, o.picture, p.error);
-  if (const std::string why = not_cga(p); !why.empty()) return fail(err, o.picture, why);
 
   const bool wide = p.bits_per_pixel == 1;
   if (wide && (o.palette || o.background))
@@ -68,25 +90,16 @@ command_end run_show(const show_options& o, std::FILE* err) {
                 wide ? "the colour map names no CGA foreground; give --foreground"
                      : "the colour map names no CGA palette; give --palette and --background");
 
-  // As large as the largest screen at the largest zoom, stretched; a PCX of
-  // another size could ask for far more.
-  const long long out_width = static_cast<long long>(p.image.width) * o.scale;
-  const long long out_height =
-      o.aspect ? out_width * 3 / 4 : static_cast<long long>(p.image.height) * o.scale;
-  if (out_width * out_height > MOST_SHOWN)
-    return fail(err, o.picture,
-                "too large to show: " + std::to_string(out_width) + " x " +
-                    std::to_string(out_height) + " pixels");
-  if (same_file(o.picture, o.output))
-    return fail(err, o.output, "output would overwrite the picture");
   const rgb_image shown =
       render(p.indices, p.image.width, p.image.height, *choice, o.scale, o.aspect);
   const std::vector<std::uint8_t> png = write_png(shown);
-  if (png.empty()) return fail(err, o.output, "Cannot allocate memory");
+  if (png.empty()) return fail(err, o.picture, "Cannot allocate memory");
+  // Made before the output is replaced, as make's summary is.
+  const std::string summary = std::to_string(shown.width) + " x " + std::to_string(shown.height) +
+                              ", mode " + std::to_string(choice->mode()) + ", " +
+                              choice->describe();
   const std::string error = replace_file(o.output, png);
   if (!error.empty()) return fail(err, o.output, error);
-  message::report(err, o.output,
-                  std::to_string(shown.width) + " x " + std::to_string(shown.height) + ", mode " +
-                      std::to_string(choice->mode()) + ", " + choice->describe());
+  message::report(err, o.output, summary);
   return {0, {}};
 }

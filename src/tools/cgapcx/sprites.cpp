@@ -11,7 +11,6 @@
 #include "message.h"
 #include "path.h"
 #include "picture_choice.h"
-#include "picture_input.h"
 #include "png.h"
 #include "sprite_data.h"
 
@@ -80,14 +79,25 @@ std::string sprite_source(const art_options& o, const packed_sprite& s, c_record
   return c_record_source(r);
 }
 
+// "4 frames of 16 x 16, mode 4, ...; 2560 bytes, 640 a frame in 4 shifts
+// (128 unshifted)": unshifted, a frame's rows with their masks would take
+// whole bytes only.
+std::string summary_of(const packed_sprite& s, const cga_choice& choice) {
+  const std::size_t unshifted =
+      2 * std::size_t{s.height} * ((s.width * static_cast<unsigned>(choice.bits_per_pixel()) + 7) / 8);
+  return std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames") + " of " +
+         std::to_string(s.width) + " x " + std::to_string(s.height) + ", mode " +
+         std::to_string(choice.mode()) + ", " + choice.describe() + "; " +
+         std::to_string(s.data.size()) + " bytes, " + std::to_string(s.data.size() / s.frames) +
+         " a frame in " + std::to_string(s.shifts) + " shifts (" + std::to_string(unshifted) +
+         " unshifted)";
+}
+
 }  // namespace
 
 command_end run_sprites(const art_options& o, std::FILE* err) {
-  const pcx_picture input = read_picture(o.input);
-  if (!input.error.empty()) return fail(err, o.input, input.error);
-  const rgb_image& sheet = input.image;
-  if (const std::string why = cell_refusal(sheet, o, "frames"); !why.empty())
-    return fail(err, o.input, why);
+  rgb_image sheet;
+  if (!read_sheet(o, "frames", sheet, err)) return {1, {}};
   const std::size_t cells = std::size_t{static_cast<unsigned>(sheet.width) / o.cell_width} *
                             (static_cast<unsigned>(sheet.height) / o.cell_height);
   if (o.frames > cells)
@@ -111,16 +121,12 @@ command_end run_sprites(const art_options& o, std::FILE* err) {
     png = write_png(preview_of(s, art.choice, static_cast<unsigned>(sheet.width) / o.cell_width));
     if (png.empty()) return fail(err, o.preview, "Cannot allocate memory");
   }
-  if (write_art(o, source, c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()}), png, err) != 0) return {1, {}};
-  const std::size_t unshifted =
-      2 * std::size_t{s.height} * ((s.width * art.choice.bits_per_pixel() + 7) / 8);
-  message::report(err, o.output,
-                  std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames") + " of " +
-                      std::to_string(s.width) + " x " + std::to_string(s.height) + ", mode " +
-                      std::to_string(art.choice.mode()) + ", " + art.choice.describe() + "; " +
-                      std::to_string(s.data.size()) + " bytes, " +
-                      std::to_string(s.data.size() / s.frames) + " a frame in " +
-                      std::to_string(s.shifts) + " shifts (" + std::to_string(unshifted) +
-                      " unshifted)");
+  // Made before the outputs replace older ones, so that memory running out
+  // for it cannot fail a run whose outputs are written.
+  const std::string summary = summary_of(s, art.choice);
+  const std::string header =
+      c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()});
+  if (write_art(o, source, header, png, err) != 0) return {1, {}};
+  message::report(err, o.output, summary);
   return {0, {}};
 }

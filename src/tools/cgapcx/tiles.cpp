@@ -12,7 +12,6 @@
 #include "message.h"
 #include "path.h"
 #include "picture_choice.h"
-#include "picture_input.h"
 #include "png.h"
 #include "render.h"
 #include "sprite_data.h"
@@ -45,11 +44,8 @@ std::string tile_source(const art_options& o, const packed_tiles& t, c_record& r
 }  // namespace
 
 command_end run_tiles(const art_options& o, std::FILE* err) {
-  const pcx_picture input = read_picture(o.input);
-  if (!input.error.empty()) return fail(err, o.input, input.error);
-  const rgb_image& picture = input.image;
-  if (const std::string why = cell_refusal(picture, o, "tiles"); !why.empty())
-    return fail(err, o.input, why);
+  rgb_image picture;
+  if (!read_sheet(o, "tiles", picture, err)) return {1, {}};
 
   const art_values art = choose_art_values(picture, {}, o.request, o.dither, o.exact);
   if (!art.error.empty()) return fail(err, o.input, art.error);
@@ -70,13 +66,17 @@ command_end run_tiles(const art_options& o, std::FILE* err) {
                            false));
     if (png.empty()) return fail(err, o.preview, "Cannot allocate memory");
   }
-  if (write_art(o, source, c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()}), png, err) != 0) return {1, {}};
-  message::report(err, o.output,
-                  std::to_string(t.map.size()) + " tiles of " + std::to_string(t.tile_width) +
-                      " x " + std::to_string(t.tile_height) + ", " + std::to_string(t.tiles) +
-                      " distinct, mode " + std::to_string(art.choice.mode()) + ", " +
-                      art.choice.describe() + "; " + std::to_string(t.tile_data.size()) +
-                      " bytes of tiles, a map of " + std::to_string(t.columns) + " x " +
-                      std::to_string(t.rows));
+  // Made before the outputs replace older ones, so that memory running out
+  // for it cannot fail a run whose outputs are written.
+  const std::string summary =
+      std::to_string(t.map.size()) + " tiles of " + std::to_string(t.tile_width) + " x " +
+      std::to_string(t.tile_height) + ", " + std::to_string(t.tiles) + " distinct, mode " +
+      std::to_string(art.choice.mode()) + ", " + art.choice.describe() + "; " +
+      std::to_string(t.tile_data.size()) + " bytes of tiles, a map of " +
+      std::to_string(t.columns) + " x " + std::to_string(t.rows);
+  const std::string header =
+      c_record_header(r, {art.choice.mode(), art.choice.colour_select(), art.choice.describe()});
+  if (write_art(o, source, header, png, err) != 0) return {1, {}};
+  message::report(err, o.output, summary);
   return {0, {}};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check_input.h"
 #include "commands.h"
 #include "files.h"
 #include "message.h"
@@ -22,11 +23,11 @@ command_end fail(std::FILE* err, const std::string& name, const std::string& why
 }  // namespace
 
 command_end run_unpack(const unpack_options& o, std::FILE* err) {
-  const file_contents file = read_whole_file(o.picture, MAX_INPUT_BYTES);
+  const picture_bytes file = read_for_check(o.picture);
   if (!file.error.empty()) return fail(err, o.picture, file.error);
-  const std::vector<std::uint8_t>& bytes = file.data;
+  const std::vector<std::uint8_t>& bytes = file.bytes;
   const check_result r = check_picture(message::shown_name(o.picture), bytes.data(),
-                                       bytes.size(), bytes.size());
+                                       bytes.size(), file.size);
   // Only what cga_unpack_linear() takes whole: exactly 200 lines, no run of
   // length 0, nothing after the last line.
   if (!r.accepted) return fail(err, o.picture, "refused by pcxarray (cgapcx check says why)");
