@@ -4,6 +4,8 @@
 //   cgapcx show PICTURE OUTPUT.png    the picture as the CGA screen shows it
 //   cgapcx header PICTURE [OUT.h]     the C declarations of a converted picture
 //   cgapcx unpack PICTURE OUT.BIN     its 16000 screen bytes, for loading from disk
+//   cgapcx sprites SHEET OUT.c --cell WxH   a sheet's frames as a cga_sprite
+//   cgapcx tiles MAP OUT.c --tile WxH       a map's distinct tiles as a cga_tilemap
 // Exit status: 0 done, 1 a picture refused or a failure, 2 a usage error.
 // The command line becomes typed options here, and every usage error, the
 // parser's or a command's, is reported here.
