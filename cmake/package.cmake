@@ -9,6 +9,7 @@ if(TARGET cgapcx)
   add_executable(pcxarray::cgapcx ALIAS cgapcx)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_pictures.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_sprites.cmake)
 
 # The DOS side: the C89 routines of dos/ that put a picture on the CGA
 # screen, for a program built by a 16-bit DOS compiler. Linking
@@ -110,6 +111,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/pcxarrayConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/pcxarrayConfig.cmake
               ${PROJECT_BINARY_DIR}/pcxarrayConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_pictures.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/pcxarray_add_sprites.cmake
               ${CMAKE_CURRENT_LIST_DIR}/pcxarray_convert.cmake
               ${CMAKE_CURRENT_LIST_DIR}/pcxarray_header.cmake
         DESTINATION ${PCXARRAY_CMAKE_DIR})

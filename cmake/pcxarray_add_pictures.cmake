@@ -64,6 +64,18 @@ function(pcxarray_base_name file_name out)
   set(${out} "${base_name}" PARENT_SCOPE)
 endfunction()
 
+# The options of `cgapcx make` and the values each takes, in the caller's
+# scope; EXACT and FIT take none. cgapcx sprites and tiles take the same
+# colour options.
+macro(pcxarray_make_option_values)
+  set(make_options MODE PALETTE BACKGROUND FOREGROUND DITHER EXACT FIT MAP)
+  set(MODE_values auto 320 640)
+  set(PALETTE_values auto 0 0-high 1 1-high 2 2-high)
+  set(BACKGROUND_values auto 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
+  set(FOREGROUND_values ${BACKGROUND_values})
+  set(DITHER_values none ordered floyd-steinberg atkinson best)
+endmacro()
+
 function(pcxarray_add_pictures target)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "pcxarray_add_pictures: no target named ${target}")
@@ -84,14 +96,7 @@ function(pcxarray_add_pictures target)
   check_source_compiles(C "unsigned char far pcxarray_probe[1] = {0};
 int main(void) { return pcxarray_probe[0]; }" PCXARRAY_C_HAS_FAR)
 
-  # The options of `cgapcx make` and the values each takes; EXACT and FIT
-  # take none.
-  set(make_options MODE PALETTE BACKGROUND FOREGROUND DITHER EXACT FIT MAP)
-  set(MODE_values auto 320 640)
-  set(PALETTE_values auto 0 0-high 1 1-high 2 2-high)
-  set(BACKGROUND_values auto 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
-  set(FOREGROUND_values ${BACKGROUND_values})
-  set(DITHER_values none ordered floyd-steinberg atkinson best)
+  pcxarray_make_option_values()
 
   set(script_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/pcxarray/${target})

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Draws the game's art in the CGA's palette 1, intense, on black (black,
-light cyan, light magenta, white), as an artist would leave it in the
-source tree: art/title.png, the 320 x 200 title screen, and art/sprites.png,
-a 320 x 200 sheet with four 16 x 16 sprites in its top row. The build makes
-them into CGA pictures with cgapcx make.
+light cyan, light magenta, white), and in white on black for 640 x 200, as
+an artist would leave it in the source tree: art/title.png, the 320 x 200
+title screen; art/sprites.png, a sheet of four 16 x 16 frames on a
+transparent ground; art/level.png, the 320 x 200 background, made of 8 x 8
+tiles; and art/sprites640.png and art/level640.png (16 x 8 tiles), the same
+for 640 x 200. The build makes the title into a CGA picture with cgapcx
+make, and the rest into sprites and tile maps with cgapcx sprites and
+tiles.
 
 usage: draw_art.py [DIRECTORY]   (default: art/ beside this script)"""
 
@@ -124,15 +128,85 @@ SPRITES = [
 SPRITE_SIZE = 16
 
 
-def sprite_sheet():
-    pixels = canvas()
-    for n, sprite in enumerate(SPRITES):
+TRANSPARENT = None
+
+
+def sprite_sheet(sprites, colour_of):
+    """A sheet of 16 x 16 frames side by side; colour_of maps a digit of
+    SPRITES to a colour, or TRANSPARENT."""
+    pixels = [[TRANSPARENT] * (SPRITE_SIZE * len(sprites)) for _ in range(SPRITE_SIZE)]
+    for n, sprite in enumerate(sprites):
         rows = sprite.split()
         assert len(rows) == SPRITE_SIZE and all(len(r) == SPRITE_SIZE for r in rows)
         for y, row in enumerate(rows):
             for x, value in enumerate(row):
-                pixels[y][n * SPRITE_SIZE + x] = int(value)
+                pixels[y][n * SPRITE_SIZE + x] = colour_of(int(value))
     return pixels
+
+
+def tile_level(tile_width, tile_height, shapes):
+    """A 40 x 25 map of tiles: a starry sky, a cloud, hills whose two
+    slopes mirror each other, and a brick ground under grass. shapes(name,
+    x, y) gives the value of a tile's pixel."""
+    columns, rows = 40, 25
+    seed = 777
+    names = []
+    for r in range(rows):
+        for c in range(columns):
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            hill = 16 - abs(c % 12 - 6) // 2
+            if r >= 18:
+                name = "grass" if r == 18 else "brick"
+            elif r >= hill:
+                name = "earth"
+            elif r == hill - 1 and c % 12 not in (0, 6):
+                name = "slope_up" if c % 12 < 6 else "slope_down"
+            elif 3 <= r <= 4 and 14 <= c <= 19:
+                name = "cloud"
+            else:
+                name = "star" if seed % 9 == 0 else "sky"
+            names.append(name)
+    width, height = columns * tile_width, rows * tile_height
+    return [[shapes(names[y // tile_height * columns + x // tile_width],
+                    x % tile_width, y % tile_height)
+             for x in range(width)] for y in range(height)]
+
+
+def shapes_320(name, x, y):
+    """The 8 x 8 tiles in palette 1's values."""
+    if name == "sky":
+        return BLACK
+    if name == "star":
+        return WHITE if (x, y) == (3, 2) else BLACK
+    if name == "cloud":
+        return WHITE if (x + y) % 3 else CYAN
+    if name == "grass":
+        return CYAN if y < 3 or (y == 3 and x % 2) else MAGENTA
+    if name == "brick":
+        return BLACK if y % 4 == 3 or (x + (y // 4) * 4) % 8 == 7 else MAGENTA
+    if name == "earth":
+        return MAGENTA if (x * 3 + y) % 5 else BLACK
+    # The slopes: the one going down is the one going up mirrored.
+    if name == "slope_down":
+        x = 7 - x
+    return MAGENTA if y > 7 - x else (CYAN if y == 7 - x else BLACK)
+
+
+def shapes_640(name, x, y):
+    """The 16 x 8 tiles in white (1) on black (0)."""
+    if name in ("sky", "star"):
+        return int(name == "star" and (x, y) in ((5, 2), (6, 2), (5, 3), (6, 3)))
+    if name == "cloud":
+        return int((x + y) % 2 == 0)
+    if name == "grass":
+        return int(y < 2 or (y == 2 and x % 3 == 0))
+    if name == "brick":
+        return int(not (y % 4 == 3 or (x + (y // 4) * 8) % 16 == 15))
+    if name == "earth":
+        return int((x * 3 + y * 5) % 7 == 0)
+    if name == "slope_down":
+        x = 15 - x
+    return int(y >= 7 - x // 2)
 
 
 def chunk(kind, body):
@@ -140,21 +214,42 @@ def chunk(kind, body):
             + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
 
-def png(pixels):
-    """An 8-bit RGB PNG, as a paint program would save it."""
-    rows = b"".join(b"\0" + b"".join(COLOURS[v] for v in row) for row in pixels)
+def png(pixels, colours=COLOURS):
+    """An 8-bit PNG, as a paint program would save it: RGB, or RGBA when
+    some pixels are TRANSPARENT."""
+    alpha = any(v is TRANSPARENT for row in pixels for v in row)
+    def colour(v):
+        if not alpha:
+            return colours[v]
+        return b"\0\0\0\0" if v is TRANSPARENT else colours[v] + b"\xff"
+    rows = b"".join(b"\0" + b"".join(colour(v) for v in row) for row in pixels)
     return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0))
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8,
+                                         6 if alpha else 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+# 640 x 200: black and white.
+COLOURS_640 = [bytes.fromhex(c) for c in ("000000", "FFFFFF")]
 
 
 def main():
     directory = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "art")
     os.makedirs(directory, exist_ok=True)
-    for name, pixels in (("title.png", title_screen()), ("sprites.png", sprite_sheet())):
+    art = {
+        "title.png": png(title_screen()),
+        # 0 is the transparent ground of the frames.
+        "sprites.png": png(sprite_sheet(SPRITES, lambda v: TRANSPARENT if v == 0 else v)),
+        "level.png": png(tile_level(8, 8, shapes_320)),
+        # In two colours: the outline (3) black, the rest of the frame white.
+        "sprites640.png": png(sprite_sheet(SPRITES[:2], lambda v: TRANSPARENT if v == 0
+                                           else 0 if v == 3 else 1), COLOURS_640),
+        "level640.png": png(tile_level(16, 8, shapes_640), COLOURS_640),
+    }
+    for name, data in art.items():
         with open(os.path.join(directory, name), "wb") as f:
-            f.write(png(pixels))
+            f.write(data)
 
 
 if __name__ == "__main__":

@@ -204,3 +204,37 @@ packed_tiles pack_tile_picture(unsigned width, unsigned height, unsigned bits_pe
     }
   return pack_tiles(tile_width, tile_height, bits_per_pixel, columns, tiles);
 }
+
+sprite_frame unpack_sprite_frame(const packed_sprite& sprite, unsigned frame, unsigned shift) {
+  const unsigned bits = 8 / sprite.shifts;
+  const unsigned value_mask = (1u << bits) - 1;
+  sprite_frame out;
+  out.pixels.reserve(std::size_t{sprite.width} * sprite.height);
+  for (unsigned y = 0; y < sprite.height; ++y) {
+    const std::size_t row_start =
+        ((std::size_t{frame} * sprite.shifts + shift) * sprite.height + y) * sprite.bytes_per_row;
+    for (unsigned x = 0; x < sprite.width; ++x) {
+      const bit_place at = place_of(std::size_t{shift} + x, bits);
+      const std::uint8_t* pair = &sprite.data[2 * (row_start + at.byte)];
+      out.transparent.push_back((pair[0] >> at.shift & value_mask) == value_mask);
+      out.pixels.push_back(static_cast<std::uint8_t>(pair[1] >> at.shift & value_mask));
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> tile_map_pixels(const packed_tiles& tiles) {
+  const std::size_t width = std::size_t{tiles.columns} * tiles.tile_width;
+  const std::size_t row_bytes = std::size_t{tiles.tile_width} * tiles.bits_per_pixel / 8;
+  const unsigned value_mask = (1u << tiles.bits_per_pixel) - 1;
+  std::vector<std::uint8_t> out(width * tiles.rows * tiles.tile_height);
+  for (std::size_t y = 0; y < std::size_t{tiles.rows} * tiles.tile_height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t tile = tiles.map[y / tiles.tile_height * tiles.columns + x / tiles.tile_width];
+      const bit_place at = place_of(x % tiles.tile_width, tiles.bits_per_pixel);
+      const std::uint8_t byte =
+          tiles.tile_data[(tile * tiles.tile_height + y % tiles.tile_height) * row_bytes + at.byte];
+      out[y * width + x] = static_cast<std::uint8_t>(byte >> at.shift & value_mask);
+    }
+  return out;
+}

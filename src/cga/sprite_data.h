@@ -72,4 +72,14 @@ packed_tiles pack_tile_picture(unsigned width, unsigned height, unsigned bits_pe
                                const std::vector<std::uint8_t>& pixels, unsigned tile_width,
                                unsigned tile_height);
 
+// The way back, for a preview: the pixels of copy `shift` of a frame as
+// the packed data holds them, read through the same layout (pixel p of a
+// row at position shift + p); a pixel is transparent where its mask bits
+// are all set. Frame and shift must exist in the packed sprite.
+sprite_frame unpack_sprite_frame(const packed_sprite& sprite, unsigned frame, unsigned shift);
+
+// The map as the routines draw it whole: columns * tile_width by rows *
+// tile_height pixel values, row by row, read from tile_data and the map.
+std::vector<std::uint8_t> tile_map_pixels(const packed_tiles& tiles);
+
 #endif

@@ -215,4 +215,43 @@ TEST(sprite_data, distinct_tiles_beyond_a_segment_are_refused) {
   EXPECT_NE(pack_tiles(64, 1, 1, 1, distinct(8192)).error, "");
 }
 
+TEST(sprite_data, every_shift_reads_back_as_packed) {
+  // Read back through the layout, every copy of every frame is the frame,
+  // at both depths; a transparent pixel's value reads as 0.
+  const struct {
+    unsigned width, height, bits;
+    std::vector<std::string> frames;
+  } cases[] = {
+      {3, 2, 2, {"1.3" "0.2", "..." "321"}},
+      {5, 1, 1, {"1.0.1", "01.10"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<sprite_frame> frames;
+    for (const std::string& f : c.frames) frames.push_back(frame_of(f));
+    const packed_sprite p = pack_sprite(c.width, c.height, c.bits, frames);
+    ASSERT_EQ(p.error, "");
+    for (unsigned f = 0; f < frames.size(); ++f)
+      for (unsigned s = 0; s < p.shifts; ++s) {
+        const sprite_frame back = unpack_sprite_frame(p, f, s);
+        EXPECT_EQ(back.pixels, frames[f].pixels) << c.frames[f] << " shift " << s;
+        EXPECT_EQ(back.transparent, frames[f].transparent) << c.frames[f] << " shift " << s;
+      }
+  }
+}
+
+TEST(sprite_data, a_tile_map_reads_back_as_its_picture) {
+  // 8 x 2 pixels in 4 x 1 tiles at 2 bits, one tile used twice; and 16 x 1
+  // at 1 bit.
+  const bytes narrow{0, 1, 2, 3, 3, 3, 3, 3,  //
+                     3, 3, 3, 3, 1, 0, 0, 2};
+  const packed_tiles t = pack_tile_picture(8, 2, 2, narrow, 4, 1);
+  ASSERT_EQ(t.error, "");
+  EXPECT_EQ(t.tiles, 3u);
+  EXPECT_EQ(tile_map_pixels(t), narrow);
+  const bytes wide{1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+  const packed_tiles w = pack_tile_picture(16, 1, 1, wide, 8, 1);
+  ASSERT_EQ(w.error, "");
+  EXPECT_EQ(tile_map_pixels(w), wide);
+}
+
 }  // namespace

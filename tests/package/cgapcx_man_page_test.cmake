@@ -8,8 +8,17 @@ if(NOT GROFF)
 endif()
 
 test_man_page("${SOURCE_DIR}/man/cgapcx.1" text)
-foreach(subcommand check make show header unpack)
+foreach(subcommand check make show header unpack sprites tiles)
   test_expect_contains("${text}" ".B cgapcx ${subcommand}\n" "the synopsis of ${subcommand}")
+  # Every option that the subcommand's help lists, the man page names.
+  test_run(help "${CGAPCX}" ${subcommand} --help)
+  string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
+  list(REMOVE_DUPLICATES options)
+  list(REMOVE_ITEM options --help)
+  foreach(option IN LISTS options)
+    string(REPLACE "-" "\\-" escaped "${option}")
+    test_expect_contains("${text}" "${escaped}" "${option} of ${subcommand} in the man page")
+  endforeach()
 endforeach()
 test_expect_contains("${text}" "title.pcx: accepted: 320 x 200, 2 bits per pixel, 5520 data bytes\n"
                      "an accepted picture in the man page")

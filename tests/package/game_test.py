@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The worked example in examples/game/, built as its CMakeLists.txt says:
-its art is what draw_art.py draws, and docs/dos-routines.md quotes its call
+its art is what draw_art.py draws, and docs/dos-routines.md quotes its calls
 rightly; copied out of the sources, against the installed package alone
-(its pictures, its DOS routines through pcxarray::cga and its bcc toolchain
-file) it builds GAME.COM, whose title screen, run in DOSBox and taken as a screenshot (with
-the helpers of tests/dos/screenshot.py), equals pixel for pixel `cgapcx
-show` of the picture the build made, which equals the PNG in the source
-tree; and so does its next screen, with the sheet's sprites drawn over it.
+(its functions for pictures, sprites and tile maps, its DOS routines
+through pcxarray::cga and its bcc toolchain file) it builds GAME.COM. Run in
+DOSBox and taken as screenshots (with the helpers of tests/dos/screenshot.py),
+its title screen equals pixel for pixel `cgapcx show` of the picture the
+build made, which equals the PNG in the source tree; and its two game
+screens, a tile map with masked sprites at every shift and clipped at the
+edges, at 320 x 200 and 640 x 200, equal the same scene drawn on the host
+by tests/package/game_scene.c with the routines of dos/cga_sprite.c and the
+records the build made.
 
 usage: game_test.py CMAKE SOURCE_DIR BUILD_DIR SCREENSHOT_DIR"""
 
@@ -22,32 +26,57 @@ from screenshot import cga_pictures, compat  # noqa: E402
 
 
 class case:
-    def __init__(self, name):
-        self.name = name
+    def __init__(self, name, mode=4, colours=0x30):
+        self.name, self.mode, self.colours = name, mode, colours
 
 
-# Where main.c draws sprite n of the sheet's top row: (96 + 32 n, 80).
-SPRITES = 4
-SPRITE_SIZE = 16
+ART = ("title.png", "sprites.png", "level.png", "sprites640.png", "level640.png")
+# What GAME.COM adds to DRAWN.TXT as each screen is up.
+SCREENS = ("title", "game 320", "game 640")
 
 
-def with_sprites(title, sheet):
-    """The title screen with the sheet's sprites drawn over it, as RGB."""
-    width, height, rgb = title
-    out = bytearray(rgb)
-    for n in range(SPRITES):
-        for y in range(SPRITE_SIZE):
-            for x in range(SPRITE_SIZE):
-                src = 3 * (y * width + n * SPRITE_SIZE + x)
-                dst = 3 * ((80 + y) * width + 96 + 32 * n + x)
-                out[dst:dst + 3] = sheet[2][src:src + 3]
-    return width, height, bytes(out)
+def buffer_rgb(buffer, mode, colours):
+    """A picture buffer of 200 lines of 80 bytes as DOSBox saves the screen:
+    in the colours of the mode, mode 6's lines each twice."""
+    bits = 2 if mode != 6 else 1
+    rgb_of = [cga_pictures.RGBI[i] for i in cga_pictures.shown_colours(mode, colours)]
+    rows = []
+    for y in range(200):
+        row = bytearray()
+        for byte in buffer[y * 80:(y + 1) * 80]:
+            for k in range(8 // bits):
+                row += rgb_of[byte >> (8 - bits * (k + 1)) & ((1 << bits) - 1)]
+        rows += [bytes(row)] * (2 if mode == 6 else 1)
+    return len(rows[0]) // 3, len(rows), b"".join(rows)
 
 
-def two_screenshots(tools, display, work, directory):
+def host_scenes(tools, work, prefix, game_copy, build):
+    """The two game screens drawn on the host, as RGB."""
+    dos = os.path.join(prefix, "share", "pcxarray", "dos")
+    made = os.path.join(build, "pcxarray", "game", "include")
+    program = os.path.join(work, "game_scene")
+    here = os.path.dirname(os.path.abspath(__file__))
+    run([tools["cc"], "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-I" + dos,
+         "-I" + made, "-I" + game_copy, "-o", program, os.path.join(here, "game_scene.c")]
+        + [os.path.join(made, n + ".c") for n in ("level", "sprites", "level640", "sprites640")]
+        + [os.path.join(dos, "cga_sprite.c")], "compiling game_scene.c")
+    raws = [os.path.join(work, n) for n in ("scene_320.raw", "scene_640.raw")]
+    run([program] + raws, "game_scene")
+    scenes = []
+    for raw, header in zip(raws, ("level.h", "level640.h")):
+        with open(os.path.join(made, header)) as f:
+            text = f.read()
+        mode = int(text.split("_CGA_MODE ")[1].split()[0])
+        colours = int(text.split("_CGA_COLOUR_SELECT ")[1].split()[0], 16)
+        with open(raw, "rb") as f:
+            scenes.append((mode, colours, buffer_rgb(f.read(), mode, colours)))
+    return scenes
+
+
+def screenshots(tools, display, work, directory):
     """Runs SHOW.COM in DOSBox as the harness of tests/dos/ does, and takes
-    a screenshot of the title screen and, after a key, of the sprites over
-    it; returns the two PNGs' paths."""
+    a screenshot of each screen, pressing a key for the next; returns the
+    PNGs' paths."""
     captures, conf, env, log_path = screenshot.dosbox_setup(display, work, directory)
     with open(log_path, "wb") as log:
         dosbox = subprocess.Popen([tools["dosbox"], "-conf", conf], env=env,
@@ -67,24 +96,31 @@ def two_screenshots(tools, display, work, directory):
         raise compat.failure(f"no screenshot {count} after {screenshot.SCREENSHOT_TRIES} "
                              "tries of Ctrl+F5")
 
+    ready = os.path.join(directory, "DRAWN.TXT")
+
+    def drawn(what):
+        def said():
+            if not os.path.exists(ready):
+                return False
+            with open(ready) as f:
+                return what + "\n" in f.read()
+        return said
+
     try:
-        ready = os.path.join(directory, "DRAWN.TXT")
         compat.check(screenshot.wait_for(
-            lambda: os.path.exists(ready) or dosbox.poll() is not None,
-            screenshot.STARTUP_SECONDS) and os.path.exists(ready),
+            lambda: drawn(SCREENS[0])() or dosbox.poll() is not None,
+            screenshot.STARTUP_SECONDS) and drawn(SCREENS[0])(),
             f"GAME.COM did not say the title was drawn (DOSBox exit {dosbox.poll()})")
         screenshot.focus_dosbox(tools, display)
         take(1)
-        # The program adds a line to DRAWN.TXT once the sprites are drawn.
-        def sprites_drawn():
-            with open(ready) as f:
-                return "sprites" in f.read()
-        for _ in range(screenshot.EXIT_TRIES):
-            screenshot.xdotool(tools, display, "key", "space")
-            if screenshot.wait_for(sprites_drawn, screenshot.EXIT_SECONDS):
-                break
-        compat.check(sprites_drawn(), "GAME.COM did not say the sprites were drawn")
-        take(2)
+        # The program adds a line to DRAWN.TXT as each screen is drawn.
+        for n, what in enumerate(SCREENS[1:], 2):
+            for _ in range(screenshot.EXIT_TRIES):
+                screenshot.xdotool(tools, display, "key", "space")
+                if screenshot.wait_for(drawn(what), screenshot.EXIT_SECONDS):
+                    break
+            compat.check(drawn(what)(), f"GAME.COM did not say {what} was drawn")
+            take(n)
         for _ in range(screenshot.EXIT_TRIES):
             screenshot.xdotool(tools, display, "key", "space")
             if screenshot.wait_for(lambda: dosbox.poll() is not None, screenshot.EXIT_SECONDS):
@@ -114,7 +150,7 @@ def test(work):
     # The art in the source tree is what its script draws.
     drawn = os.path.join(work, "drawn")
     run([sys.executable, os.path.join(game, "draw_art.py"), drawn], "draw_art.py")
-    for name in ("title.png", "sprites.png"):
+    for name in ART:
         compat.check(filecmp.cmp(os.path.join(drawn, name), os.path.join(game, "art", name),
                                  shallow=False),
                      f"examples/game/art/{name} is not what examples/game/draw_art.py draws")
@@ -132,7 +168,7 @@ def test(work):
     compat.check(quoted in listed,
                  f"{page} quotes\n{quoted}which examples/game/CMakeLists.txt lacks")
 
-    tools = compat.need_tools("bcc", "as86", "ld86", "dosbox", "Xvfb", "xdotool")
+    tools = compat.need_tools("bcc", "as86", "ld86", "cc", "dosbox", "Xvfb", "xdotool")
     prefix = os.path.join(work, "prefix")
     run([cmake, "--install", build_dir, "--prefix", prefix], "cmake --install")
     # The game's own files only, away from the sources: the DOS routines
@@ -148,36 +184,39 @@ def test(work):
     size = os.path.getsize(program)
     compat.check(size <= 65536 - 256, f"GAME.COM is {size} bytes, over the .COM limit")
 
-    # What the pictures the build made look like on a CGA screen, and the
-    # PNGs they were made from.
-    shown = {}
-    for name in ("title", "sprites"):
-        made = os.path.join(build, "pcxarray", "game", name + ".pcx")
-        expected_png = os.path.join(work, name + "_shown.png")
-        run([os.path.join(prefix, "bin", "cgapcx"), "show", made, expected_png], "cgapcx show")
-        shown[name] = cga_pictures.read_png(expected_png)
-        art = cga_pictures.read_png(os.path.join(game_copy, "art", name + ".png"))
-        compat.check(shown[name] == art,
-                     f"cgapcx show of the made {name}.pcx differs from art/{name}.png")
+    # What the title the build made looks like on a CGA screen, and the PNG
+    # it was made from; the game screens drawn on the host.
+    made = os.path.join(build, "pcxarray", "game", "title.pcx")
+    expected_png = os.path.join(work, "title_shown.png")
+    run([os.path.join(prefix, "bin", "cgapcx"), "show", made, expected_png], "cgapcx show")
+    title = cga_pictures.read_png(expected_png)
+    compat.check(title == cga_pictures.read_png(os.path.join(game_copy, "art", "title.png")),
+                 "cgapcx show of the made title.pcx differs from art/title.png")
+    scenes = host_scenes(tools, work, prefix, game_copy, build)
 
-    # The harness runs SHOW.COM, which says when it is drawn in DRAWN.TXT.
+    # The harness runs SHOW.COM, which says when each screen is drawn in
+    # DRAWN.TXT.
     directory = os.path.join(work, "run")
     os.makedirs(directory)
     shutil.copyfile(program, os.path.join(directory, "SHOW.COM"))
     os.makedirs(keep_dir, exist_ok=True)
     xvfb, display = screenshot.start_xvfb(tools)
     try:
-        pngs = two_screenshots(tools, display, work, directory)
+        pngs = screenshots(tools, display, work, directory)
     finally:
         screenshot.stop(xvfb)
-    pixels = 0
-    for png, name, want in zip(pngs, ("game_title", "game_sprites"),
-                               (shown["title"], with_sprites(shown["title"], shown["sprites"]))):
-        shutil.copyfile(png, os.path.join(keep_dir, name + "_screen.png"))
-        pixels += screenshot.compare(case(name), cga_pictures.read_png(png), want, keep_dir)
+    compat.check(len(pngs) == len(SCREENS), f"{len(pngs)} screenshots, want {len(SCREENS)}")
+    wants = [(case("game_title"), title)] + [
+        (case(name, mode, colours), rgb)
+        for name, (mode, colours, rgb) in zip(("game_320", "game_640"), scenes)]
+    counts = []
+    for png, (c, want) in zip(pngs, wants):
+        shutil.copyfile(png, os.path.join(keep_dir, c.name + "_screen.png"))
+        counts.append(screenshot.compare(c, cga_pictures.read_png(png), want, keep_dir))
     print(f"GAME.COM ({size} bytes): in DOSBox, its title screen equals cgapcx show of the "
-          f"made picture and art/title.png, and its sprites those of art/sprites.png: "
-          f"{pixels} pixels; kept in {keep_dir}")
+          f"made picture and art/title.png ({counts[0]} pixels), and its game screens the "
+          f"scene drawn on the host by dos/cga_sprite.c: {counts[1]} pixels at 320 x 200, "
+          f"{counts[2]} at 640 x 200 (saved 640 x 400); kept in {keep_dir}")
 
 
 if __name__ == "__main__":

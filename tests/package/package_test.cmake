@@ -24,6 +24,7 @@ if(MODE STREQUAL "installed")
                lib/cmake/pcxarray/pcxarrayTargets.cmake
                lib/cmake/pcxarray/pcxarrayTargets-CONFIG.cmake
                lib/cmake/pcxarray/pcxarray_add_pictures.cmake
+               lib/cmake/pcxarray/pcxarray_add_sprites.cmake
                lib/cmake/pcxarray/pcxarray_convert.cmake
                lib/cmake/pcxarray/pcxarray_header.cmake
                share/pcxarray/dos/bcc-toolchain.cmake

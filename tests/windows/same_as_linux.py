@@ -82,9 +82,12 @@ def sample():
 # Each case: a name, the files to lay out (relative path: bytes, or None for
 # a directory), the arguments for Linux and, where they differ, for Windows,
 # and whether the tool runs twice (the second run replaces the output).
-# A first argument "check", "make" or "show" runs cgapcx, others pcxarray.
+# A first argument "check", "make", "show", "sprites" or "tiles" runs
+# cgapcx, others pcxarray.
 # "{dir}" in an argument is the directory's absolute path, written the
 # system's way.
+CGAPCX_COMMANDS = (["check"], ["make"], ["show"], ["sprites"], ["tiles"])
+
 CASES = [
     ("sample", {"testcard.pcx": sample()}, ["testcard.pcx"]),
     ("0x1A", {"0x1a.pcx": pcx(b"\x1a")}, ["0x1a.pcx"]),
@@ -182,6 +185,12 @@ CASES = [
     ("cgapcx show, missing picture", {}, ["show", "MISSING.PCX", "out.png"]),
     ("cgapcx make, empty", {"EMPTY.PNG": b""}, ["make", "EMPTY.PNG", "OUT.PCX"]),
     ("cgapcx make, cut PNG", {"CUT.PNG": photo()[:300]}, ["make", "CUT.PNG", "OUT.PCX"]),
+    ("cgapcx sprites", {"sheet.png": example("game/art/sprites.png")},
+     ["sprites", "sheet.png", "hero.c", "--cell", "16x16", "--preview", "hero.png"], None, 2),
+    ("cgapcx tiles, 640 x 200", {"map.png": example("game/art/level640.png")},
+     ["tiles", "map.png", "level.c", "--tile", "16x8", "--mode", "640", "--preview", "level.png"]),
+    ("cgapcx sprites, broken cells", {"sheet.png": example("game/art/sprites.png")},
+     ["sprites", "sheet.png", "hero.c", "--cell", "15x16"]),
 ]
 
 # Only Windows: what the run must leave, and its exit status and message; the
@@ -361,7 +370,7 @@ def main():
             name, files, linux_args = case[:3]
             windows_args = case[3] if len(case) > 3 and case[3] is not None else linux_args
             runs = case[4] if len(case) > 4 else 1
-            tool = "cgapcx" if linux_args[:1] in (["check"], ["make"], ["show"]) else "pcxarray"
+            tool = "cgapcx" if linux_args[:1] in CGAPCX_COMMANDS else "pcxarray"
             if tool not in tools:
                 continue
             linux_tool, windows_tool_of_case = tools[tool]
@@ -396,7 +405,7 @@ def main():
                 failures.append(f"{name}: exit status {results['linux'][0]}")
         for number, (name, files, args, status, err, left) in enumerate(WINDOWS_ONLY):
             root = os.path.join(work, f"windows-only-{number}")
-            tool = "cgapcx" if args[:1] in (["check"], ["make"], ["show"]) else "pcxarray"
+            tool = "cgapcx" if args[:1] in CGAPCX_COMMANDS else "pcxarray"
             if tool not in tools:
                 continue
             got = run_in_fresh_root(emulator + [tools[tool][1]], root, files, args, 1, env,

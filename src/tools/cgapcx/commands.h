@@ -76,10 +76,28 @@ struct unpack_options {
 // a run that runs out of memory. The name must outlive the command.
 void reading(const std::string& name);
 
+// cgapcx sprites and tiles: a sheet of art cut into cells (sprite frames
+// or map tiles), its pixels mapped as make maps them, written as C.
+struct art_options {
+  std::string input;
+  std::string output;   // NAME.c; NAME.h is written beside it
+  std::string name;     // the record's C name
+  std::string preview;  // a PNG to write, or empty
+  unsigned cell_width = 0, cell_height = 0;
+  unsigned frames = 0;  // sprites: the first frames cells, 0 for all
+  std::optional<rgb> key;  // sprites: the colour that is transparent
+  screen_mode mode = screen_mode::narrow;
+  choice_request request;  // `wide` set from mode
+  dither_kind dither = dither_kind::none;
+  bool exact = false;
+};
+
 command_end run_check(const check_options& options, std::FILE* out, std::FILE* err);
 command_end run_make(const make_options& options, std::FILE* err);
 command_end run_show(const show_options& options, std::FILE* err);
 command_end run_header(const header_options& options, std::FILE* err);
 command_end run_unpack(const unpack_options& options, std::FILE* err);
+command_end run_sprites(const art_options& options, std::FILE* err);
+command_end run_tiles(const art_options& options, std::FILE* err);
 
 #endif

@@ -4,6 +4,8 @@
 //   cgapcx show PICTURE OUTPUT.png    the picture as the CGA screen shows it
 //   cgapcx header PICTURE [OUT.h]     the C declarations of a converted picture
 //   cgapcx unpack PICTURE OUT.BIN     its 16000 screen bytes, for loading from disk
+//   cgapcx sprites SHEET OUT.c --cell WxH   a sheet's frames as a cga_sprite
+//   cgapcx tiles MAP OUT.c --tile WxH       a map's distinct tiles as a cga_tilemap
 // Exit status: 0 done, 1 a picture refused or a failure, 2 a usage error.
 // The command line becomes typed options here, and every usage error, the
 // parser's or a command's, is reported here.
@@ -19,8 +21,10 @@
 #include <vector>
 #include <string>
 
+#include "c_writer.h"
 #include "commands.h"
 #include "message.h"
+#include "names.h"
 #include "platform.h"
 
 #ifndef CGAPCX_VERSION
@@ -304,20 +308,25 @@ CLI::App* add_unpack(CLI::App& app, unpack_options& o) {
   return c;
 }
 
-// The choice the make options fix, once parsed: what can be told from the
-// command line alone is told here, as a usage error.
-std::string finish_make(make_options& o, const picks& p) {
-  if (o.mode == screen_mode::wide && (p.palette != AUTO || p.background != AUTO))
+// The choice the colour options fix, once parsed: what can be told from
+// the command line alone is told here, as a usage error.
+std::string finish_request(screen_mode mode, const picks& p, choice_request& request) {
+  if (mode == screen_mode::wide && (p.palette != AUTO || p.background != AUTO))
     return "--palette and --background are for 320 x 200; 640 x 200 takes --foreground";
-  if (o.mode == screen_mode::narrow && p.foreground != AUTO)
+  if (mode == screen_mode::narrow && p.foreground != AUTO)
     return "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
            "--background";
   if (p.palette != AUTO) {
-    o.request.palette = p.palette / 2;
-    o.request.high = p.palette % 2 == 1;
+    request.palette = p.palette / 2;
+    request.high = p.palette % 2 == 1;
   }
-  o.request.background = unless_auto(p.background);
-  o.request.foreground = unless_auto(p.foreground);
+  request.background = unless_auto(p.background);
+  request.foreground = unless_auto(p.foreground);
+  return {};
+}
+
+std::string finish_make(make_options& o, const picks& p) {
+  if (std::string why = finish_request(o.mode, p, o.request); !why.empty()) return why;
   for (const std::string& text : p.maps) {
     const colour_pin pin = *map_pin(text);
     if (o.mode == screen_mode::wide && pin.value > 1)
@@ -336,6 +345,99 @@ void finish_show(show_options& o, const picks& p) {
   o.foreground = unless_auto(p.foreground);
 }
 
+// cgapcx sprites and tiles: one set of options each, and the raw text of
+// those whose form main checks.
+enum class art_kind { sprites, tiles };
+struct art_command {
+  art_kind kind = art_kind::sprites;
+  CLI::App* app = nullptr;
+  art_options options;
+  picks colours;
+  std::string cell, key;
+};
+
+const words<screen_mode> ART_MODES = {{"320", screen_mode::narrow}, {"640", screen_mode::wide}};
+
+art_command add_art(CLI::App& app, art_kind kind) {
+  const bool sprites = kind == art_kind::sprites;
+  art_command a;
+  a.kind = kind;
+  a.app = sprites ? app.add_subcommand("sprites", "Cut a sprite sheet into frames and write "
+                                                  "them as a cga_sprite in C")
+                  : app.add_subcommand("tiles", "Cut a map into tiles, each distinct tile once, "
+                                                "and write a cga_tilemap in C (mirrored tiles "
+                                                "stay apart: tiles are drawn unmirrored)");
+  return a;
+}
+
+// Options are bound once the record has its final place.
+void bind_art(art_command& a) {
+  const bool sprites = a.kind == art_kind::sprites;
+  art_options& o = a.options;
+  CLI::App* c = a.app;
+  c->add_option(sprites ? "SHEET" : "MAP", o.input, "PNG or PCX picture")->required();
+  c->add_option("OUTPUT", o.output, "C source to write, NAME.c; NAME.h is written beside it")
+      ->required();
+  c->add_option(sprites ? "--cell" : "--tile", a.cell,
+                sprites ? "A frame's size, WxH pixels" : "A tile's size, WxH pixels")
+      ->required()->type_name("WxH");
+  c->add_option("--name", o.name, "C name of the record (default: OUTPUT's file name)");
+  if (sprites) {
+    c->add_option("--frames", o.frames, "Take the first N cells only")
+        ->check(CLI::Range(1u, 65535u));
+    c->add_option("--key", a.key, "The colour that is transparent, as alpha below 128 is")
+        ->type_name("#RRGGBB");
+  }
+  c->add_option("--mode", o.mode, "Screen: 320 (four colours, the default) or 640 (two)")
+      ->transform(one_of(ART_MODES))->type_name("TEXT");
+  add_colours(c, a.colours, true,
+              {"CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto",
+               "Background colour: 0..15 or auto", "Foreground colour for 640 x 200: 0..15 or auto"});
+  c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg or atkinson")
+      ->transform(one_of(DITHERS))->type_name("TEXT");
+  c->add_flag("--exact", o.exact, "Refuse colours outside the palette");
+  c->add_option("--preview", o.preview,
+                sprites ? "PNG of the frames, transparent as a checkerboard"
+                        : "PNG of the map as the routines draw it");
+}
+
+// "16x16" as two numbers of 1 to 65535.
+bool parse_size(const std::string& text, unsigned& width, unsigned& height) {
+  unsigned long w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%5lu%c%5lu%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+      text.find_first_not_of("0123456789x") != std::string::npos || w == 0 || h == 0 ||
+      w > 65535 || h > 65535)
+    return false;
+  width = static_cast<unsigned>(w);
+  height = static_cast<unsigned>(h);
+  return true;
+}
+
+std::string finish_art(art_command& a) {
+  art_options& o = a.options;
+  const char* size_option = a.kind == art_kind::sprites ? "--cell" : "--tile";
+  if (!parse_size(a.cell, o.cell_width, o.cell_height))
+    return std::string(size_option) + " " + a.cell + " is not WxH in pixels, such as 16x16";
+  if (o.output.size() < 3 || o.output.compare(o.output.size() - 2, 2, ".c") != 0)
+    return "the output " + o.output + " must end in .c";
+  if (o.name.empty()) o.name = symbol_name(derive_base_name(o.output));
+  if (c_identifier(o.name) != o.name) return "--name " + o.name + " is not a C identifier";
+  if (!a.key.empty()) {
+    unsigned r = 0, g = 0, b = 0;
+    if (a.key.size() != 7 || a.key[0] != '#' ||
+        a.key.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos ||
+        std::sscanf(a.key.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3)
+      return "--key " + a.key + " is not a colour #RRGGBB";
+    o.key = rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                static_cast<std::uint8_t>(b)};
+  }
+  if (!o.preview.empty() && (o.preview == o.output || o.preview == o.output.substr(
+                                 0, o.output.size() - 2) + ".h"))
+    return "--preview " + o.preview + " would overwrite the C output";
+  o.request.wide = o.mode == screen_mode::wide;
+  return finish_request(o.mode, a.colours, o.request);
+}
 
 // The file being read, for the message of a run that runs out of memory;
 // null before there is one.
@@ -395,6 +497,9 @@ int run(int argc, char** argv) {
   std::vector<std::string> header_files;
   unpack_options unpack;
   CLI::App* header_command = add_header(app, header, header_files);
+  art_command sprites = add_art(app, art_kind::sprites), tiles = add_art(app, art_kind::tiles);
+  bind_art(sprites);
+  bind_art(tiles);
   add_unpack(app, unpack);  // the command when none of the others is
 
   try {
@@ -429,6 +534,11 @@ int run(int argc, char** argv) {
     const std::string why = finish_make(make, make_picks);
     if (!why.empty()) return usage(why, "make");
     end = run_make(make, stderr);
+  } else if (art_command* art = sprites.app->parsed() ? &sprites
+                                : tiles.app->parsed() ? &tiles : nullptr) {
+    const std::string why = finish_art(*art);
+    if (!why.empty()) return usage(why);
+    end = art == &sprites ? run_sprites(art->options, stderr) : run_tiles(art->options, stderr);
   } else if (show_command->parsed()) {
     finish_show(show, show_picks);
     end = run_show(show, stderr);

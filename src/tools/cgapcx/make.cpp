@@ -10,6 +10,7 @@
 #include "fit.h"
 #include "message.h"
 #include "pcx_writer.h"
+#include "picture_choice.h"
 #include "picture_input.h"
 
 namespace {
@@ -23,17 +24,6 @@ std::string hex(rgb c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
   return text;
-}
-
-// Why --exact refuses the picture, or nothing.
-std::string exact_refusal(const rgb_image& image, const cga_choice& choice) {
-  const auto miss = first_colour_outside(image, choice);
-  if (!miss) return {};
-  const std::string where = " at " + std::to_string(miss->x) + "," + std::to_string(miss->y);
-  if (miss->alpha != 255)
-    return "pixel " + hex(miss->colour) + " with opacity " + std::to_string(miss->alpha) + where +
-           " is partly transparent (--exact)";
-  return "colour " + hex(miss->colour) + where + " is not in " + choice.describe() + " (--exact)";
 }
 
 struct conversion {

@@ -1,0 +1,49 @@
+// The C text of cgapcx sprites and tiles: arrays in pcxarray's layout, the
+// record and its header, with literal expectations.
+#include "c_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(c_record, arrays_break_their_lines_as_pcxarray_does) {
+  // 17 values fill a line, whose break then ends the array; an 18th starts
+  // a line of its own, which the array ends with one.
+  const struct {
+    std::size_t count;
+    const char* text;
+  } cases[] = {
+      {1, "x[1]={\r\n  7};\r\n"},
+      {17, "x[17]={\r\n  7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,"
+           "   7,   7};\r\n"},
+      {18, "x[18]={\r\n  7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,"
+           "   7,   7, \r\n  7};\r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c_array("x", std::vector<std::uint8_t>(c.count, 7)), c.text) << c.count;
+  EXPECT_EQ(c_array("y", {0, 99, 255}), "y[3]={\r\n  0,  99, 255};\r\n");
+}
+
+TEST(c_record, the_source_includes_its_header_and_the_header_declares_the_record) {
+  c_record r;
+  r.name = "ship";
+  r.type = "cga_sprite";
+  r.arrays = "A\r\n";
+  r.initialiser = "1, 2";
+  r.header_name = "ship-1.h";
+  r.comment = "made here";
+  EXPECT_EQ(c_record_source(r),
+            "/* made here */\r\n#include \"ship-1.h\"\r\n\r\nA\r\n\r\n"
+            "const cga_sprite ship = {1, 2};\r\n");
+  EXPECT_EQ(c_record_header(r, {6, 0x0E, "foreground 14"}),
+            "/* made here */\r\n#ifndef PCXARRAY_SHIP_1_H\r\n#define PCXARRAY_SHIP_1_H\r\n\r\n"
+            "#include \"cga_sprite.h\"\r\n\r\n/* foreground 14 */\r\n"
+            "#define ship_CGA_MODE 6\r\n#define ship_CGA_COLOUR_SELECT 0x0E\r\n\r\n"
+            "extern const cga_sprite ship;\r\n\r\n#endif\r\n");
+}
+
+}  // namespace

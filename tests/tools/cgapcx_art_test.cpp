@@ -1,0 +1,249 @@
+// The real cgapcx sprites and tiles, run in a temporary directory: the C
+// they write, byte for byte, their previews and summaries, and their
+// refusals, which leave every file as it was.
+#include <stb_image_write.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "images.h"
+#include "png.h"
+#include "run_tool.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+run_result cgapcx(const fs::path& cwd, const std::vector<std::string>& args) {
+  return run(CGAPCX_BINARY, cwd, args);
+}
+
+// An RGBA PNG: the tool's own writer makes opaque pictures only.
+bytes rgba_png(int width, int height, const std::vector<std::uint8_t>& rgba) {
+  bytes out;
+  const auto append = [](void* context, void* data, int size) {
+    auto* o = static_cast<bytes*>(context);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  EXPECT_NE(stbi_write_png_to_func(append, &out, width, height, 4, rgba.data(), width * 4), 0);
+  return out;
+}
+
+const rgb BLACK{0, 0, 0}, CYAN{0x55, 0xFF, 0xFF}, MAGENTA{0xFF, 0x55, 0xFF}, WHITE{0xFF, 0xFF, 0xFF};
+
+class art_tool_test : public temp_dir_test {};
+
+TEST_F(art_tool_test, sprites_writes_the_frames_as_a_record_and_its_header) {
+  // Two 1 x 1 cells: white, then a transparent pixel; the same through
+  // --key. Each frame is four shifted copies of a row of two byte pairs.
+  write_file(dir / "alpha.png", rgba_png(2, 1, {255, 255, 255, 255, 9, 9, 9, 127}));
+  write_file(dir / "key.png", write_png(image_of(2, 1, [](int x, int) {
+                                          return x == 0 ? WHITE : MAGENTA;
+                                        })));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sprites", "alpha.png", "hero.c", "--cell", "1x1", "--palette",
+                                 "1-high"},
+        std::vector<std::string>{"sprites", "key.png", "hero.c", "--cell", "1x1", "--palette",
+                                 "1-high", "--key", "#ff55FF"}}) {
+    const run_result r = cgapcx(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "cgapcx: hero.c: 2 frames of 1 x 1, mode 4, palette 1 high, background 0; 32 bytes, "
+              "16 a frame in 4 shifts (2 unshifted)\n");
+    EXPECT_EQ(read_file(dir / "hero.c"),
+              "/* hero: made by cgapcx sprites; do not edit. */\r\n"
+              "#include \"hero.h\"\r\n\r\n"
+              "static const unsigned char CGA_FAR hero_data[32]={\r\n"
+              " 63, 192, 255,   0, 207,  48, 255,   0, 243,  12, 255,   0, 252,   3, 255,   0, "
+              "255, \r\n"
+              "  0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0};"
+              "\r\n\r\nconst cga_sprite hero = {1, 1, 2, 4, 2, hero_data};\r\n");
+    EXPECT_EQ(read_file(dir / "hero.h"),
+              "/* hero: made by cgapcx sprites; do not edit. */\r\n"
+              "#ifndef PCXARRAY_HERO_H\r\n#define PCXARRAY_HERO_H\r\n\r\n"
+              "#include \"cga_sprite.h\"\r\n\r\n"
+              "/* palette 1 high, background 0 */\r\n"
+              "#define hero_CGA_MODE 4\r\n#define hero_CGA_COLOUR_SELECT 0x30\r\n\r\n"
+              "extern const cga_sprite hero;\r\n\r\n#endif\r\n");
+  }
+}
+
+TEST_F(art_tool_test, sprites_takes_the_first_frames_the_name_and_the_640_mode) {
+  // Three 8 x 1 cells at 1 bit: a row of two bytes, eight shifts.
+  write_file(dir / "sheet.png", write_png(image_of(24, 1, [](int x, int) {
+                                            return x % 3 == 0 ? WHITE : BLACK;
+                                          })));
+  const run_result r = cgapcx(dir, {"sprites", "sheet.png", "out.c", "--cell", "8x1", "--frames",
+                                    "2", "--name", "ship", "--mode", "640"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cgapcx: out.c: 2 frames of 8 x 1, mode 6, foreground 15; 64 bytes, 32 a frame in 8 "
+            "shifts (2 unshifted)\n");
+  const std::string source = read_file(dir / "out.c");
+  EXPECT_NE(source.find("const cga_sprite ship = {8, 1, 2, 8, 2, ship_data};\r\n"),
+            std::string::npos)
+      << source;
+  EXPECT_NE(read_file(dir / "out.h").find("#define ship_CGA_MODE 6\r\n#define "
+                                          "ship_CGA_COLOUR_SELECT 0x0F\r\n"),
+            std::string::npos);
+}
+
+TEST_F(art_tool_test, tiles_keep_each_distinct_tile_once_and_mirrored_ones_apart) {
+  // Four 4 x 1 tiles in a row: A, A mirrored, A, B.
+  const std::vector<rgb> a{BLACK, CYAN, MAGENTA, WHITE};
+  write_file(dir / "map.png", write_png(image_of(16, 1, [&](int x, int) {
+                                          const int t = x / 4, i = x % 4;
+                                          return t == 3 ? CYAN : a[t == 1 ? 3 - i : i];
+                                        })));
+  const run_result r =
+      cgapcx(dir, {"tiles", "map.png", "level.c", "--tile", "4x1", "--palette", "1-high"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cgapcx: level.c: 4 tiles of 4 x 1, 3 distinct, mode 4, palette 1 high, background 0; "
+            "3 bytes of tiles, a map of 4 x 1\n");
+  EXPECT_EQ(read_file(dir / "level.c"),
+            "/* level: made by cgapcx tiles; do not edit. */\r\n"
+            "#include \"level.h\"\r\n\r\n"
+            "static const unsigned char CGA_FAR level_tiles[3]={\r\n"
+            " 27, 228,  85};\r\n\r\n"
+            "static const unsigned CGA_FAR level_map[4]={\r\n"
+            "  0,   1,   0,   2};\r\n\r\n"
+            "const cga_tilemap level = {4, 1, 3, 4, 1, level_tiles, level_map, 2};\r\n");
+  EXPECT_NE(read_file(dir / "level.h").find("extern const cga_tilemap level;\r\n"),
+            std::string::npos);
+}
+
+TEST_F(art_tool_test, previews_show_the_packed_data) {
+  // The map's preview is what make and show make of the same picture.
+  write_file(dir / "map.png", write_png(pattern_art(choice_of(4, 0, true, 1))));
+  ASSERT_EQ(cgapcx(dir, {"tiles", "map.png", "level.c", "--tile", "80x40", "--preview", "map_view.png"})
+                .status,
+            0);
+  ASSERT_EQ(cgapcx(dir, {"make", "map.png", "map.pcx"}).status, 0);
+  ASSERT_EQ(cgapcx(dir, {"show", "map.pcx", "shown.png"}).status, 0);
+  EXPECT_EQ(read_file(dir / "map_view.png"), read_file(dir / "shown.png"));
+
+  // The sprites': frames in the sheet's layout, transparent pixels in a
+  // checkerboard of greys, 4 pixels a square.
+  std::vector<std::uint8_t> rgba(16 * 4 * 4, 0);
+  for (int i = 0; i < 16; ++i)
+    if (i % 5 == 0) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = rgba[4 * i + 3] = 255;
+  write_file(dir / "sheet.png", rgba_png(8, 2, rgba));
+  const run_result r = cgapcx(dir, {"sprites", "sheet.png", "s.c", "--cell", "4x1", "--palette",
+                                    "1-high", "--preview", "frames.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = read_file(dir / "frames.png");
+  const image_result view = read_png(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  ASSERT_EQ(view.error, "");
+  ASSERT_EQ(view.image.width, 8);
+  ASSERT_EQ(view.image.height, 2);
+  const rgb dark{0x80, 0x80, 0x80}, light{0xC0, 0xC0, 0xC0};
+  const std::vector<rgb> want{WHITE, dark, dark, dark, light, WHITE, light, light,
+                              dark,  dark, WHITE, dark, light, light, light, WHITE};
+  EXPECT_EQ(view.image.pixels, want);
+}
+
+TEST_F(art_tool_test, refusals_say_why_and_leave_every_file_as_it_was) {
+  write_file(dir / "wide.png", write_png(flat(330, 2, BLACK)));
+  write_file(dir / "big.png", write_png(flat(256, 256, BLACK)));
+  // 80 x 4 tiles of 4 x 2, each of its number's bits, two a pixel.
+  write_file(dir / "many.png", write_png(image_of(320, 8, [](int x, int y) {
+                                           const int tile = y / 2 * 80 + x / 4;
+                                           const int bit = 2 * (y % 2 * 4 + x % 4);
+                                           return std::vector<rgb>{BLACK, CYAN, MAGENTA,
+                                                                   WHITE}[tile >> bit & 3];
+                                         })));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"sprites", "wide.png", "old.c", "--cell", "16x16"},
+       "cgapcx: wide.png: 330 x 2 is not a whole number of cells of 16 x 16\n"},
+      {{"sprites", "wide.png", "old.c", "--cell", "330x2"},
+       "cgapcx: wide.png: a cell of 330 x 2 is wider than the 320-pixel screen\n"},
+      {{"tiles", "wide.png", "old.c", "--tile", "330x1"},
+       "cgapcx: wide.png: a cell of 330 x 1 is wider than the 320-pixel screen\n"},
+      {{"sprites", "big.png", "old.c", "--cell", "1x1"},
+       "cgapcx: big.png: 65536 frames, more than 65535\n"},
+      {{"tiles", "big.png", "old.c", "--tile", "1x1"},
+       "cgapcx: big.png: 65536 tiles, more than 65535\n"},
+      {{"sprites", "wide.png", "old.c", "--cell", "165x1", "--frames", "5"},
+       "cgapcx: wide.png: --frames 5 but the sheet has 4 cells\n"},
+      {{"sprites", "big.png", "old.c", "--cell", "256x64"},
+       "cgapcx: big.png: the sprite's data would take more than the 65535 bytes of a segment\n"},
+      {{"tiles", "wide.png", "old.c", "--tile", "3x1", "--mode", "640"},
+       "cgapcx: wide.png: tiles 3 pixels wide are not whole bytes at 1 bits per pixel\n"},
+      {{"tiles", "many.png", "old.c", "--tile", "4x2", "--palette", "1-high"},
+       "cgapcx: many.png: 320 distinct tiles; the map numbers at most 256\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_file(dir / "old.c", std::string("older"));
+    write_file(dir / "old.h", std::string("older"));
+    const std::vector<std::string> before = entries();
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(read_file(dir / "old.c"), "older");
+    EXPECT_EQ(read_file(dir / "old.h"), "older");
+  }
+}
+
+TEST_F(art_tool_test, usage_errors_are_told_before_the_sheet_is_read) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"sprites", "none.png", "out.c", "--cell", "16"},
+       "cgapcx: --cell 16 is not WxH in pixels, such as 16x16 (see cgapcx --help)\n"},
+      {{"tiles", "none.png", "out.c", "--tile", "0x8"},
+       "cgapcx: --tile 0x8 is not WxH in pixels, such as 16x16 (see cgapcx --help)\n"},
+      {{"sprites", "none.png", "out.txt", "--cell", "8x8"},
+       "cgapcx: the output out.txt must end in .c (see cgapcx --help)\n"},
+      {{"sprites", "none.png", "out.c", "--cell", "8x8", "--name", "9lives"},
+       "cgapcx: --name 9lives is not a C identifier (see cgapcx --help)\n"},
+      {{"sprites", "none.png", "out.c", "--cell", "8x8", "--key", "#12345"},
+       "cgapcx: --key #12345 is not a colour #RRGGBB (see cgapcx --help)\n"},
+      {{"tiles", "none.png", "out.c", "--tile", "8x8", "--foreground", "3"},
+       "cgapcx: --foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
+       "--background (see cgapcx --help)\n"},
+      {{"tiles", "none.png", "out.c", "--tile", "8x8", "--preview", "out.h"},
+       "cgapcx: --preview out.h would overwrite the C output (see cgapcx --help)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(entries().empty());
+  }
+}
+
+TEST_F(art_tool_test, an_output_that_is_no_regular_file_is_refused_before_the_sheet_is_read) {
+  // The source, the header beside it and the preview each a FIFO made
+  // here; the sheet is not there, so reading it would fail otherwise.
+  for (const char* fifo : {"a.c", "b.h", "c.png"})
+    ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"sprites", "none.png", "a.c", "--cell", "8x8"}, "cgapcx: a.c: not a regular file\n"},
+      {{"tiles", "none.png", "b.c", "--tile", "8x8"}, "cgapcx: b.h: not a regular file\n"},
+      {{"tiles", "none.png", "out.c", "--tile", "8x8", "--preview", "c.png"},
+       "cgapcx: c.png: not a regular file\n"},
+  };
+  const std::vector<std::string> before = entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(entries(), before);
+  }
+}
+
+}  // namespace
