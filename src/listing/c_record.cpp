@@ -15,6 +15,20 @@ std::string c_array(const std::string& declaration, const std::vector<std::uint8
   return text;
 }
 
+std::string c_word_array(const std::string& declaration, const std::vector<unsigned>& values) {
+  std::string text = declaration + "[" + std::to_string(values.size()) + "]={\r\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%5u", values[i]);
+    text += cell;
+    text += i + 1 == values.size() ? "};" : ", ";
+    if (i % VALUES_PER_LINE == VALUES_PER_LINE - 1) text += "\r\n";
+  }
+  if (values.empty()) text += "};";
+  if (text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+  return text;
+}
+
 std::string c_record_source(const c_record& r) {
   return "/* " + r.comment + " */\r\n#include \"" + r.header_name + "\"\r\n\r\n" + r.arrays +
          "\r\nconst " + r.type + " " + r.name + " = {" + r.initialiser + "};\r\n";

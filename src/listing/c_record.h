@@ -14,6 +14,10 @@
 // ending in "};" and a line break.
 std::string c_array(const std::string& declaration, const std::vector<std::uint8_t>& values);
 
+// The same for values of up to 16 bits, such as a tile map's entries: each
+// right-aligned in five places, 17 a line, as the byte listing lays them.
+std::string c_word_array(const std::string& declaration, const std::vector<unsigned>& values);
+
 // What the two files say of one record: NAME, its type (cga_sprite or
 // cga_tilemap), the arrays and the initialiser of the record, the header's
 // file part (for the source's #include and the guard) and a comment line

@@ -109,7 +109,7 @@ TEST_F(art_tool_test, tiles_keep_each_distinct_tile_once_and_mirrored_ones_apart
             "static const unsigned char CGA_FAR level_tiles[3]={\r\n"
             " 27, 228,  85};\r\n\r\n"
             "static const unsigned CGA_FAR level_map[4]={\r\n"
-            "  0,   1,   0,   2};\r\n\r\n"
+            "    0,     1,     0,     2};\r\n\r\n"
             "const cga_tilemap level = {4, 1, 3, 4, 1, level_tiles, level_map, 2};\r\n");
   EXPECT_NE(read_file(dir / "level.h").find("extern const cga_tilemap level;\r\n"),
             std::string::npos);
@@ -175,8 +175,6 @@ TEST_F(art_tool_test, refusals_say_why_and_leave_every_file_as_it_was) {
        "cgapcx: big.png: the sprite's data would take more than the 65535 bytes of a segment\n"},
       {{"tiles", "wide.png", "old.c", "--tile", "3x1", "--mode", "640"},
        "cgapcx: wide.png: tiles 3 pixels wide are not whole bytes at 1 bits per pixel\n"},
-      {{"tiles", "many.png", "old.c", "--tile", "4x2", "--palette", "1-high"},
-       "cgapcx: many.png: 320 distinct tiles; the map numbers at most 256\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -190,6 +188,28 @@ TEST_F(art_tool_test, refusals_say_why_and_leave_every_file_as_it_was) {
     EXPECT_EQ(read_file(dir / "old.c"), "older");
     EXPECT_EQ(read_file(dir / "old.h"), "older");
   }
+}
+
+// A map of more distinct tiles than a byte numbers: its entries are
+// unsigned, as cga_tilemap's are.
+TEST_F(art_tool_test, tiles_number_more_than_256_distinct_tiles) {
+  // 80 tiles a row of 4 x 2, each the digits of its number in base 4 in
+  // the palette's four colours.
+  const rgb colours[4] = {rgb{}, rgb{0x55, 0xFF, 0xFF}, rgb{0xFF, 0x55, 0xFF},
+                          rgb{0xFF, 0xFF, 0xFF}};
+  write_file(dir / "many.png", write_png(image_of(320, 8, [&](int x, int y) {
+               const int number = x / 4 + 80 * (y / 2);
+               const int digit = (x % 4) + 4 * (y % 2);
+               int value = number;
+               for (int k = 0; k < digit; ++k) value /= 4;
+               return colours[value % 4];
+             })));
+  const run_result r =
+      cgapcx(dir, {"tiles", "many.png", "many.c", "--tile", "4x2", "--palette", "1-high"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = read_file(dir / "many.c");
+  EXPECT_NE(text.find("static const unsigned CGA_FAR many_map[320]={\r\n"), std::string::npos);
+  EXPECT_NE(text.find("  319};"), std::string::npos);
 }
 
 TEST_F(art_tool_test, usage_errors_are_told_before_the_sheet_is_read) {

@@ -23,15 +23,14 @@ command_end fail(std::FILE* err, const std::string& name, const std::string& why
   return {1, {}};
 }
 
-// The map's entries are written as byte values, by the listing's formatter.
-constexpr unsigned MOST_DISTINCT_TILES = 256;
+// The map's entries are unsigned, 16 bits on the DOS compilers.
+constexpr unsigned MOST_DISTINCT_TILES = 65535;
 
 std::string tile_source(const art_options& o, const packed_tiles& t, c_record& r) {
-  const std::vector<std::uint8_t> entries(t.map.begin(), t.map.end());
   r.name = o.name;
   r.type = "cga_tilemap";
   r.arrays = c_array("static const unsigned char CGA_FAR " + o.name + "_tiles", t.tile_data) +
-             "\r\n" + c_array("static const unsigned CGA_FAR " + o.name + "_map", entries);
+             "\r\n" + c_word_array("static const unsigned CGA_FAR " + o.name + "_map", t.map);
   r.initialiser = std::to_string(t.tile_width) + ", " + std::to_string(t.tile_height) + ", " +
                   std::to_string(t.tiles) + ", " + std::to_string(t.columns) + ", " +
                   std::to_string(t.rows) + ", " + o.name + "_tiles, " + o.name + "_map, " +
