@@ -28,6 +28,24 @@ TEST(c_record, arrays_break_their_lines_as_pcxarray_does) {
   EXPECT_EQ(c_array("y", {0, 99, 255}), "y[3]={\r\n  0,  99, 255};\r\n");
 }
 
+// Words, such as a tile map's entries, in five places, 17 a line likewise.
+TEST(c_record, word_arrays_break_their_lines_as_byte_arrays_do) {
+  const struct {
+    std::vector<unsigned> values;
+    const char* text;
+  } cases[] = {
+      {{}, "m[0]={\r\n};\r\n"},
+      {{0, 319, 65535}, "m[3]={\r\n    0,   319, 65535};\r\n"},
+      {std::vector<unsigned>(17, 1),
+       "m[17]={\r\n    1,     1,     1,     1,     1,     1,     1,     1,     1,     1,     1,"
+       "     1,     1,     1,     1,     1,     1};\r\n"},
+      {std::vector<unsigned>(18, 1),
+       "m[18]={\r\n    1,     1,     1,     1,     1,     1,     1,     1,     1,     1,     1,"
+       "     1,     1,     1,     1,     1,     1, \r\n    1};\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c_word_array("m", c.values), c.text) << c.values.size();
+}
+
 TEST(c_record, the_source_includes_its_header_and_the_header_declares_the_record) {
   c_record r;
   r.name = "ship";
