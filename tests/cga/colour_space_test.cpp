@@ -56,18 +56,6 @@ long double encoded(long double v) {
   return v <= 0.0031308L ? v * 12.92L : 1.055L * std::pow(v, 1.0L / 2.4L) - 0.055L;
 }
 
-// The tables were worked out once, in float arithmetic with glibc's powf, as
-// colour_space.cpp says; they are made again so here. powf differs in its last
-// bits elsewhere, which is why the code keeps tables, so this is glibc's test.
-float decoded_in_float(int i) {
-  const float e = static_cast<float>(i) / 255.0f;
-  return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
-}
-
-float encoded_in_float(float v) {
-  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-}
-
 // The least float in 0..1 whose encoding `reaches` byte k, by bisection on
 // the bits: encoding rises with v.
 template <typename Reaches>
@@ -86,6 +74,18 @@ std::uint32_t floats_apart(float a, float b) {
 }
 
 #ifdef __GLIBC__
+// The tables were worked out once, in float arithmetic with glibc's powf, as
+// colour_space.cpp says; they are made again so here. powf differs in its last
+// bits elsewhere, which is why the code keeps tables, so this is glibc's test.
+float decoded_in_float(int i) {
+  const float e = static_cast<float>(i) / 255.0f;
+  return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
+}
+
+float encoded_in_float(float v) {
+  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
 TEST(colour_reference, the_tables_are_the_formulas_in_float_arithmetic) {
   for (int i = 0; i <= 255; ++i)
     EXPECT_EQ(bits_of(srgb_to_linear(static_cast<std::uint8_t>(i))), bits_of(decoded_in_float(i)))
