@@ -402,6 +402,27 @@ TEST_F(make_tool_test, transparent_pixels_are_value_0_on_black_and_do_not_choose
   EXPECT_NE(blue.err.find("background 1;"), std::string::npos) << blue.err;
 }
 
+// A photo's transparent parts choose no background either: pale colours
+// under a clear sky are shown on black.
+TEST_F(make_tool_test, transparent_parts_of_a_photo_leave_the_background_black) {
+  rgb_image photo = image_of(320, 200, [](int x, int y) {
+    // Pale yellows and blues, which a light background would show best.
+    const auto v = static_cast<std::uint8_t>(200 + x * 55 / 319);
+    return y < 100 ? rgb{} : rgb{v, v, static_cast<std::uint8_t>(150 + (x + y) % 60)};
+  });
+  photo.alpha.assign(photo.pixels.size(), 255);
+  for (std::size_t i = 0; i < 320 * 100; ++i) photo.alpha[i] = 0;
+  write_file(dir / "clear.png", rgba_png(photo));
+  for (const char* dither : {"none", "floyd-steinberg"}) {
+    const run_result r = cgapcx(dir, {"make", "clear.png", "out.pcx", "--dither", dither});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(", background 0;"), std::string::npos) << dither << ": " << r.err;
+    const pcx_picture p = read_back(dir / "out.pcx");
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.indices[50 * 320 + 10], 0) << dither;
+  }
+}
+
 // A typing mistake names what was meant, and the help of the command it is
 // in; an output that would land on a file of another kind is refused.
 TEST_F(make_tool_test, typing_mistakes_name_what_was_meant_and_keep_the_files) {

@@ -48,9 +48,9 @@ std::string pin_refusal(const rgb_image& image, const colour_pin& pin, int value
 }
 
 // Flat art without dithering keeps its shapes apart (art.h); anything else
-// goes to its nearest colours or is dithered, as it always has. In flat art
-// wholly transparent pixels do not choose the background: it is black
-// unless the art needs another.
+// goes to its nearest colours or is dithered, as it always has. Wholly
+// transparent pixels do not choose the background: it is black unless
+// --background says otherwise, or flat art needs another.
 conversion convert(const rgb_image& image, const choice_request& request, const make_options& o) {
   conversion c;
   const bool art = o.dither == dither_kind::none && is_flat_art(image);
@@ -60,8 +60,11 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     return c;
   }
   if (!art) {
-    // Photos keep the choice they always had, transparent parts and all.
-    const palette_fit fit = choose_palette(image, candidate_choices(request), o.dither);
+    // Wholly transparent pixels do not choose the background here either:
+    // it is black unless --background says otherwise.
+    choice_request photo = request;
+    if (!request.wide && !request.background && has_clear_pixels(image)) photo.background = 0;
+    const palette_fit fit = choose_palette(image, candidate_choices(photo), o.dither);
     c.choice = fit.choice;
     c.q = quantize(image, fit.choice, o.dither);
     return c;
