@@ -245,9 +245,9 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
   add_colours(c, p, true,
               {"CGA palette: 0, 0-high, 1, 1-high, 2 (mode 5), 2-high or auto",
                "Background colour, pixel value 0: 0..15 or auto. Wholly transparent pixels are "
-               "pixel value 0 and do not choose it: for flat art it is black unless given (or "
-               "the art needs another to keep its colours apart); partly transparent pixels "
-               "blend onto it",
+               "pixel value 0 and do not choose it: it is black unless given (or flat art "
+               "needs another to keep its colours apart); partly transparent pixels blend "
+               "onto it",
                "Foreground colour on black for 640 x 200: 0..15 or auto"});
   c->add_option("--dither", o.dither, "none, ordered, floyd-steinberg, atkinson or best")
       ->transform(one_of(DITHERS))->type_name("TEXT");
