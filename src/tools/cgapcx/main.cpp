@@ -9,6 +9,14 @@
 // Exit status: 0 done, 1 a picture refused or a failure, 2 a usage error.
 // The command line becomes typed options here, and every usage error, the
 // parser's or a command's, is reported here.
+
+// Memory that runs out in the parser's static objects, made before main,
+// ends the run with cgapcx's message: the tool is named first.
+#include "memory.h"
+namespace {
+const bool run_named = (memory::name_run("cgapcx", nullptr), true);
+}  // namespace
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -439,38 +447,9 @@ std::string finish_art(art_command& a) {
   return finish_request(o.mode, a.colours, o.request);
 }
 
-// The file being read, for the message of a run that runs out of memory;
-// null before there is one.
-const char* file_read = nullptr;
-
-// Memory that runs out ends the run with its message, as any failure does,
-// not with std::terminate, wherever it happens: in the parser's static
-// objects before main, or in the middle of a command. The temporary file
-// goes first, and the message allocates nothing.
-[[noreturn]] void out_of_memory() {
-  platform::discard_temp_now();
-  message::set_program("cgapcx");
-  if (file_read != nullptr)
-    message::report(stderr, file_read, std::strerror(ENOMEM));
-  else
-    message::report_plain(stderr, std::strerror(ENOMEM));
-  std::_Exit(1);
-}
-
 }  // namespace
 
-void reading(const std::string& name) { file_read = name.c_str(); }
-
-void* operator new(std::size_t size) {
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  out_of_memory();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
+void reading(const std::string& name) { memory::name_run("cgapcx", name.c_str()); }
 
 #ifdef _WIN32
 // On Windows the entry point is platform_win.cpp's wmain, which passes the
@@ -563,6 +542,6 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    out_of_memory();  // thrown by the PNG encoder's allocations
+    memory::out_of_memory();  // thrown by the PNG encoder's allocations
   }
 }

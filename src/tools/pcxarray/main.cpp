@@ -12,36 +12,9 @@
 #include <string>
 
 #include "convert.h"
+#include "memory.h"
 #include "message.h"
 #include "platform.h"
-
-namespace {
-
-// The argument of the run, for the message of a run that runs out of memory.
-const char* run_argument = "";
-
-}  // namespace
-
-// Memory runs out only in the few small strings of the names and the
-// declarations. A run that meets it ends with its message, as any other
-// failure does, not with std::terminate: the exception that operator new
-// would throw may itself find no memory.
-[[noreturn]] static void out_of_memory() {
-  platform::discard_temp_now();
-  message::report(stderr, run_argument, std::strerror(ENOMEM));
-  std::_Exit(1);
-}
-
-void* operator new(std::size_t size) {
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  out_of_memory();
-}
-
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 #ifdef _WIN32
 // On Windows the entry point is platform_win.cpp's wmain, which passes the
@@ -52,7 +25,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 int main(int argc, char** argv) {
   if (argc != 2) return 0;
   message::set_program("pcxarray");
-  run_argument = argv[1];
+  // Memory runs out only in the few small strings of the names and the
+  // declarations; the run then ends with the picture's message.
+  memory::name_run("pcxarray", argv[1]);
   platform::install_interrupt_cleanup();
   const outcome result = convert_picture(argv[1]);
   if (result.result != outcome::failed) return 0;
