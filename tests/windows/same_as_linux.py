@@ -353,7 +353,9 @@ def main():
     work = tempfile.mkdtemp(prefix="pcxarray-windows-")
     prefix = os.path.join(work, "wine")
     os.makedirs(prefix)
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    # wine's error messages on, so that wine's own failures say so; a run
+    # of the tools prints none.
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all,err+all")
     # CTest ends a test that runs too long with SIGTERM first: the server is
     # stopped then too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: terminated"))

@@ -3,10 +3,9 @@
 
 wine starts a server for a prefix when none runs and the server stops once
 the last program has ended (Debian's wineserver wrapper passes -p0, so at
-once): a program started just then can fail with "wine client error" or
-end with status 1 having printed nothing, which looks like the tool's own
-failure. A server started with -p before the first run and stopped with -k
-after the last leaves no such moment.
+once): a program started just then can fail with "wine client error". A
+server started with -p before the first run and stopped with -k after the
+last leaves no such moment.
 
 As a program, for CTest's fixtures (the prefix in WINEPREFIX, the server
 program in WINESERVER or on the path):
@@ -23,14 +22,23 @@ import time
 
 # What wine itself prints when it cannot start or keep a program going, as
 # opposed to what the program prints, or wine's report of the program's own
-# crash ("wine: Unhandled page fault"), which must fail the test.
+# crash ("wine: Unhandled page fault"), which must fail the test. Some of it
+# is an error message of wine's, which WINEDEBUG=-all hides ("err:virtual:
+# virtual_alloc_first_teb wine: failed to map the shared user data", a clash
+# in the new process's address space, seen now and then with exit status 1
+# and nothing else printed): runs whose failures are to be told apart need
+# WINEDEBUG=-all,err+all. The loader of wine's own process fails now and
+# then as it exits.
 WINE_FAILURE = re.compile(
     rb"^(?:wine client error:|wine: (?:could not exec wineserver|failed to )"
-    rb"|wineserver(?::| crashed)|Protocol error)", re.M)
+    rb"|wineserver(?::| crashed)|Protocol error|(?:[0-9a-f]{4}:)?err:"
+    rb"|Inconsistency detected by ld\.so:)", re.M)
+# A crash of the program, which brings error messages of wine's along.
+PROGRAM_CRASH = re.compile(rb"^(?:wine: Unhandled|Unhandled exception)", re.M)
 
 
 def wine_failed(err):
-    return WINE_FAILURE.search(err) is not None
+    return WINE_FAILURE.search(err) is not None and PROGRAM_CRASH.search(err) is None
 
 
 def wineserver():
