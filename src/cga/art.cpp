@@ -195,8 +195,27 @@ std::vector<int> improved_assignment(const problem& p, double& best) {
 
 }  // namespace
 
+namespace {
+
+// Whether the picture has more than `most` colours (with their opacity),
+// found in one pass that stops at the first one too many: a photo is told
+// after a few pixels, not by sorting all of them.
+bool more_colours_than(const rgb_image& image, std::size_t most) {
+  std::vector<std::uint32_t> seen;
+  seen.reserve(most + 1);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint32_t key = key_of(image.pixels[i], image.alpha_at(i));
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    if (seen.size() == most) return true;
+    seen.push_back(key);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool is_flat_art(const rgb_image& image) {
-  if (image.pixels.empty() || count_colours(image) > ART_COLOURS) return false;
+  if (image.pixels.empty() || more_colours_than(image, ART_COLOURS)) return false;
   const auto w = static_cast<std::size_t>(image.width);
   std::size_t pairs = 0, same = 0;
   for (std::size_t i = 0; i + 1 < image.pixels.size(); ++i) {
