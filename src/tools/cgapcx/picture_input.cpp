@@ -1,5 +1,6 @@
 #include "picture_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cga_choice.h"
@@ -63,18 +64,13 @@ pcx_picture picture_source::decode() {
 }
 
 std::string file_kind(const std::string& name) {
-  platform::input_file in;
-  platform::file_info info;
-  if (!open_regular_file(name, in, info).empty()) return {};
-  std::uint8_t head[8] = {};
-  std::size_t got = 0;
-  while (got < sizeof head) {
-    const long n = read_some(in.fd(), head + got, sizeof head - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  input_reader file;
+  if (!file.open(name).empty()) return {};
+  constexpr std::size_t SIGNATURE_BYTES = 8;  // the longest: PNG's
+  file.read_until(SIGNATURE_BYTES);  // a failed read leaves no data: "empty"
+  const std::size_t got = std::min(file.data().size(), SIGNATURE_BYTES);
   if (got == 0) return "empty";
-  const picture_format format = format_of(head, got);
+  const picture_format format = format_of(file.data().data(), got);
   if (format == picture_format::unknown) return "something else";
   return std::string("a ") + format_name(format);
 }
