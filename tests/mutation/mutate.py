@@ -308,7 +308,7 @@ def main():
     compiled = [k for k, r in results.items() if r[0] != "uncompiled"]
     killed = [k for k in compiled if results[k][0] == "killed"]
     survivors = [k for k in compiled if results[k][0] == "survived"]
-    real = [k for k in survivors if k not in equivalent]
+    real = {k for k in survivors if k not in equivalent}
     with open(os.path.join(args.work, "results.tsv"), "w") as f:
         for k in sorted(results):
             f.write(f"{results[k][0]}\t{k}\n")
@@ -319,6 +319,13 @@ def main():
             f.write(f"{mark}\t{k}\n\tline {number + 1}: {new_line.strip()}\n")
     print(f"\n{len(results)} mutants, {len(compiled)} compiled, {len(killed)} killed, "
           f"{len(survivors)} survived ({len(survivors) - len(real)} listed as equivalent)")
+    # The goal holds for every file, so each file's figure is shown too.
+    for path in args.files:
+        mine = [k for k in compiled if k.startswith(path + "|")]
+        dead = sum(1 for k in mine if results[k][0] == "killed")
+        counted = dead + sum(1 for k in mine if k in real)
+        if counted:
+            print(f"  {path}: killed {dead} of {counted} ({100.0 * dead / counted:.1f}%)")
     behavioural = len(killed) + len(real)
     if behavioural:
         print(f"killed {len(killed)} of {behavioural} behaviour-changing mutants: "
