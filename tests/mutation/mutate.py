@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Mutation testing of the tools' sources: which small faults does the suite miss?
 
-usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--seed S] [--cgapcx]
+usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--per-file N] [--seed S] [--cgapcx]
                                 [--files F ...] [--work DIR] [--full]
 
 Each mutant is one simple change to one line of pcxarray's sources (FILES:
@@ -17,7 +17,7 @@ tests crash; one that does not compile is not counted.
 
 The tests run for each mutant are the unit and tool tests of the build
 (build/tests: pcx_tests, listing_tests, listing_portable_tests, sys_tests,
-tool_tests, and with --cgapcx cga_tests) and the qemu test (qemu_check.py).
+tool_tests, and with --cgapcx cga_tests, colour_space_tests and names_tests) and the qemu test (qemu_check.py).
 With --full a mutant that survives them is run against the whole CTest suite
 as well (the package and compatibility tests), so that the figure is the
 whole suite's.
@@ -53,7 +53,7 @@ CGAPCX_FILES = ["src/tools/cgapcx/main.cpp", "src/tools/cgapcx/check.cpp",
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
-CGAPCX_TARGETS = ["cgapcx", "cga_tests"]
+CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests"]
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
 TEST_TIMEOUT = 180
 
@@ -176,7 +176,8 @@ class worker:
     def __init__(self, base, index, cgapcx):
         self.cgapcx = cgapcx
         self.targets = TARGETS + (CGAPCX_TARGETS if cgapcx else [])
-        self.tests = QUICK_TESTS + (["cga_tests"] if cgapcx else [])
+        self.tests = QUICK_TESTS + (["cga_tests", "colour_space_tests", "names_tests"]
+                                   if cgapcx else [])
         self.src = os.path.join(base, f"w{index}", "src")
         self.build = os.path.join(base, f"w{index}", "build")
         if os.path.exists(self.src):
@@ -196,8 +197,10 @@ class worker:
 
     def quick_tests(self):
         tests = os.path.join(self.build, "tests")
-        commands = [[os.path.join(tests, name), "--gtest_brief=1", "--gtest_fail_fast"]
-                    for name in self.tests]
+        # The exhaustive cube-root check takes seconds on all cores; the root
+        # is inline in a header, which is not mutated.
+        commands = [[os.path.join(tests, name), "--gtest_brief=1", "--gtest_fail_fast",
+                     "--gtest_filter=-colour_reference_exhaustive.*"] for name in self.tests]
         commands.append([sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
                          os.path.join(self.build, "pcxarray"),
                          os.path.join(tests, "listing_tests"),
@@ -246,6 +249,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     parser.add_argument("--sample", type=int, help="run only this many mutants, at random")
+    parser.add_argument("--per-file", type=int, help="run at most this many mutants of each file")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--cgapcx", action="store_true",
                         help="mutate cgapcx's sources (and build it) instead of pcxarray's")
@@ -274,6 +278,15 @@ def main():
             wanted = {line.split("\t#")[0].strip() for line in f if line.strip()
                       and not line.startswith("#")}
         mutants = [m for m in mutants if m[1] in wanted]
+    if args.per_file:
+        # A figure for every file needs mutants of every file, small or large.
+        chosen = []
+        for path in args.files:
+            mine = [m for m in mutants if m[0] == path]
+            if len(mine) > args.per_file:
+                mine = random.Random(args.seed).sample(mine, args.per_file)
+            chosen.extend(mine)
+        mutants = chosen
     if args.sample and args.sample < len(mutants):
         mutants = random.Random(args.seed).sample(mutants, args.sample)
     print(f"{len(mutants)} mutants of {', '.join(args.files)}; {args.jobs} jobs", flush=True)
