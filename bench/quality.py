@@ -464,10 +464,58 @@ def art_section(cgapcx, work):
     return ok
 
 
+def choice_section(cgapcx, work):
+    """The automatic choice with floyd-steinberg against every forced one, on
+    each photo at 320 x 200 and stretched to 640 x 200, by both measures."""
+    print("the automatic choice (--dither floyd-steinberg) against the best of every forced one")
+    print(f"{'photo':<12} {'auto':<30} {'error':>7} {'SSIM':>6} {'best forced':<30} "
+          f"{'error':>7} {'SSIM':>6} {'auto/best':>9}")
+    ok = True
+    jobs = []
+    for name, src in photos(work).items():
+        wide_src = os.path.join(work, name + "-wide.png")
+        run([IMAGEMAGICK, src, "-resize", "640x200!", "PNG24:" + wide_src])
+        for wide, path in ((False, src), (True, wide_src)):
+            jobs.append((name + (" 640" if wide else ""), path, wide))
+
+    def one(job):
+        label, path, wide = job
+        source = pixels_of(path)
+        stem = os.path.join(work, label.replace(" ", "-") + "-choice")
+        summary = run([cgapcx, "make", path, stem + ".pcx", "--dither", "floyd-steinberg"])
+        chosen = summary.stderr.decode().split(": ", 2)[2].split(";")[0]
+        auto = measures(source, pixels_of(stem + ".pcx"))
+        forced = []
+        for n, options in enumerate(forced_runs(wide)):
+            out = f"{stem}-{n}.pcx"
+            done = run([cgapcx, "make", path, out, "--dither", "floyd-steinberg", *options])
+            what = done.stderr.decode().split(": ", 2)[2].split(";")[0]
+            forced.append((measures(source, pixels_of(out)), what))
+            os.unlink(out)
+        return label, chosen, auto, min(forced)
+
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(max(1, (os.cpu_count() or 2) // 2)) as pool:
+        results = list(pool.map(one, jobs))
+    for label, chosen, auto, (best, what) in results:
+        ratio = auto[0] / best[0]
+        ok &= ratio <= 1.01
+        print(f"{label:<12} {chosen:<30} {auto[0]:7.4f} {auto[1]:6.3f} {what:<30} "
+              f"{best[0]:7.4f} {best[1]:6.3f} {ratio:9.3f}")
+    print("choice target (the automatic choice's error within 1% of the best forced one):",
+          "PASS" if ok else "FAIL")
+    print()
+    return ok
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--art"]
+    args = [a for a in sys.argv[1:] if a not in ("--art", "--choice")]
     cgapcx = os.path.abspath(args[0] if args else "build/cgapcx")
     work = tempfile.mkdtemp(prefix="cgapcx-quality-")
+    if "--choice" in sys.argv[1:]:
+        choice_ok = choice_section(cgapcx, work)
+        print("pictures kept in", work)
+        return 0 if choice_ok else 1
     art_ok = art_section(cgapcx, work)
     if "--art" in sys.argv[1:]:
         print("pictures kept in", work)

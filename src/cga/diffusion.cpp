@@ -37,6 +37,30 @@ oklab source_lab(const rgb_image& image, const screen& s, std::size_t i) {
   return to_oklab(a == 255 ? c : blend(c, s.linear[0], a));
 }
 
+// source_lab, kept for the colours last seen: a photo's pixels repeat their
+// colours many times over, and each costs three cube roots.
+class source_labs {
+ public:
+  source_labs(const rgb_image& image, const screen& s) : image_(image), s_(s) {}
+
+  oklab at(std::size_t i) {
+    const std::uint64_t key = key_of(image_.pixels[i], image_.alpha_at(i));
+    const std::size_t slot = (key * 0x9E3779B1u >> 12) & (SLOTS - 1);
+    if (keys_[slot] != key) {
+      keys_[slot] = key;
+      labs_[slot] = source_lab(image_, s_, i);
+    }
+    return labs_[slot];
+  }
+
+ private:
+  static constexpr std::size_t SLOTS = 4096;
+  const rgb_image& image_;
+  const screen& s_;
+  std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(SLOTS, ~std::uint64_t{0});
+  std::vector<oklab> labs_ = std::vector<oklab>(SLOTS);
+};
+
 // The colours a screen can show by mixing its own, in linear light: the
 // convex hull of its colours. A colour outside it cannot be dithered to;
 // error diffusion that aims at it piles up error and smears it into
@@ -58,6 +82,11 @@ class gamut {
           grid_.push_back(w);
           grid_lab_.push_back(to_oklab(point(w)));
         }
+    by_lightness_.resize(grid_.size());
+    for (std::size_t i = 0; i < by_lightness_.size(); ++i) by_lightness_[i] = i;
+    std::stable_sort(by_lightness_.begin(), by_lightness_.end(), [this](std::size_t x, std::size_t y) {
+      return grid_lab_[x].l < grid_lab_[y].l;
+    });
     // Barycentric coordinates, for telling colours inside the hull.
     if (s.count == 4) {
       const linear_rgb& o = s.linear[0];
@@ -144,12 +173,25 @@ class gamut {
     return p;
   }
 
+  // The first grid point of least distance. The points are visited outwards
+  // from the colour's lightness; a point whose lightness alone is farther
+  // than the best so far cannot be nearer, nor can any beyond it.
   mix_weights nearest_mix(const oklab& lab) const {
     std::size_t best = 0;
     float best_d = INFINITY;
-    for (std::size_t i = 0; i < grid_lab_.size(); ++i) {
+    const auto consider = [&](std::size_t i) {
+      const float dl = lab.l - grid_lab_[i].l;
+      if (dl * dl > best_d) return false;
       const float d = distance_squared(lab, grid_lab_[i]);
-      if (d < best_d) best_d = d, best = i;
+      if (d < best_d || (d == best_d && i < best)) best_d = d, best = i;
+      return true;
+    };
+    const auto middle = std::partition_point(
+        by_lightness_.begin(), by_lightness_.end(),
+        [&](std::size_t i) { return grid_lab_[i].l < lab.l; });
+    for (auto up = middle; up != by_lightness_.end() && consider(*up); ++up) {
+    }
+    for (auto down = middle; down != by_lightness_.begin() && consider(*(down - 1)); --down) {
     }
     mix_weights w = grid_[best];
     for (float step = 1.0f / 32; step > 1.0f / 1024; step /= 2) {
@@ -173,6 +215,7 @@ class gamut {
   const screen& s_;
   std::vector<mix_weights> grid_;
   std::vector<oklab> grid_lab_;
+  std::vector<std::size_t> by_lightness_;  // the grid's points by Oklab lightness
   bool solid_ = false;
   float inverse_[3][3] = {};
   std::vector<int> cache_;
@@ -216,6 +259,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
         work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
     }
   double total = 0;
+  source_labs labs(image, s);
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
@@ -248,7 +292,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
       if (y < lead) continue;
       const std::size_t j = at(x, y - lead);
       q.indices[j] = static_cast<std::uint8_t>(index);
-      total += distance(source_lab(image, s, j), s.lab[static_cast<std::size_t>(index)]);
+      total += distance(labs.at(j), s.lab[static_cast<std::size_t>(index)]);
     }
   }
   q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
@@ -267,7 +311,8 @@ void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind
   if (dither != dither_kind::best) return;
   search_halftone(image, s, q.indices);
   double total = 0;
+  source_labs labs(image, s);
   for (std::size_t i = 0; i < q.indices.size(); ++i)
-    total += distance(source_lab(image, s, i), s.lab[static_cast<std::size_t>(q.indices[i])]);
+    total += distance(labs.at(i), s.lab[static_cast<std::size_t>(q.indices[i])]);
   q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
 }

@@ -40,11 +40,25 @@ nearest_result nearest(const screen& s, const oklab& lab) {
   return best;
 }
 
+void sort_keys(std::vector<std::uint32_t>& keys) {
+  // By bytes, lowest first: four passes over the keys, where a comparison
+  // sort of a photo's pixels takes many times as long.
+  std::vector<std::uint32_t> other(keys.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t start[257] = {};
+    for (const std::uint32_t k : keys) ++start[(k >> shift & 0xFF) + 1];
+    if (start[(keys.empty() ? 0 : (keys[0] >> shift & 0xFF)) + 1] == keys.size()) continue;
+    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const std::uint32_t k : keys) other[start[k >> shift & 0xFF]++] = k;
+    keys.swap(other);
+  }
+}
+
 std::vector<entry> distinct_colours(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
-  std::sort(keys.begin(), keys.end());
+  sort_keys(keys);
   std::vector<entry> entries;
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t j = i;

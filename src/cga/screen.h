@@ -52,6 +52,9 @@ struct entry {
   oklab lab;
 };
 
+// Keys in ascending order.
+void sort_keys(std::vector<std::uint32_t>& keys);
+
 // The picture's colours (dark yellow as colour 6), in the order of key_of.
 std::vector<entry> distinct_colours(const rgb_image& image);
 
