@@ -118,13 +118,13 @@ class gamut {
   linear_rgb map(rgb c) {
     const linear_rgb l = to_linear(c);
     if (inside(l)) return l;
-    const std::size_t key = static_cast<std::size_t>(c.r >> 3) << 10 |
-                            static_cast<std::size_t>(c.g >> 3) << 5 | (c.b >> 3);
-    const rgb centre{static_cast<std::uint8_t>((c.r & 0xF8) | 4),
-                     static_cast<std::uint8_t>((c.g & 0xF8) | 4),
-                     static_cast<std::uint8_t>((c.b & 0xF8) | 4)};
+    const std::size_t key = static_cast<std::size_t>(c.r >> 4) << 8 |
+                            static_cast<std::size_t>(c.g >> 4) << 4 | (c.b >> 4);
+    const rgb centre{static_cast<std::uint8_t>((c.r & 0xF0) | 8),
+                     static_cast<std::uint8_t>((c.g & 0xF0) | 8),
+                     static_cast<std::uint8_t>((c.b & 0xF0) | 8)};
     const linear_rgb centre_linear = to_linear(centre);
-    if (cache_.empty()) cache_.assign(std::size_t{1} << 15, -1);
+    if (cache_.empty()) cache_.assign(std::size_t{1} << 12, -1);
     if (cache_[key] < 0) {
       cache_[key] = static_cast<int>(mapped_.size());
       mapped_.push_back(point(nearest_mix(to_oklab(centre_linear))));
@@ -194,7 +194,7 @@ class gamut {
     for (auto down = middle; down != by_lightness_.begin() && consider(*(down - 1)); --down) {
     }
     mix_weights w = grid_[best];
-    for (float step = 1.0f / 32; step > 1.0f / 1024; step /= 2) {
+    for (float step = 1.0f / 32; step > 1.0f / 256; step /= 2) {
       for (bool moved = true; moved;) {
         moved = false;
         for (int from = 0; from < s_.count; ++from)

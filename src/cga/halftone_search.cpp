@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "perceived.h"
+
 using namespace cga_colours;
 
 namespace {
@@ -18,16 +20,12 @@ namespace {
 // pictures, over their distance). That is a quadratic form, so what a trial
 // would change follows from a few sums kept up to date. The best trial of a
 // pixel is then kept only if the Oklab distance itself falls, which needs
-// the blur of one or two pixels only: so the error only ever falls.
-//
-// The kernel is written out, as no libm call may differ between systems:
-// exp(-d * d / 2) for d = 0..3, divided by its sum.
-constexpr int RADIUS = 3;
-constexpr float KERNEL[2 * RADIUS + 1] = {0.004433048175243746f, 0.0540055826224145f,
-                                          0.24203622937611435f,  0.39905027965245493f,
-                                          0.24203622937611435f,  0.0540055826224145f,
-                                          0.004433048175243746f};
-float kernel(int d) { return KERNEL[d + RADIUS]; }
+// the blur of one or two pixels only: so the error only ever falls. The
+// blur and Oklab are perceived.h's.
+using perceived::blurred;
+using perceived::kernel;
+using perceived::RADIUS;
+using perceived::rough_oklab;
 
 // Below this cone response Oklab's slope is taken as at it: the slope of a
 // cube root grows without bound at 0, and the error measured so would make
@@ -42,32 +40,6 @@ constexpr int BLOCK = 8;
 // The trials of a pixel whose Oklab change is worked out, the best first
 // by the weighted error.
 constexpr int CHECKED = 2;
-
-// Oklab for ranking trials, where a few units in the last place do not
-// matter but time does: the cube root from a guess of its exponent and two
-// steps of Halley's method, in float arithmetic alone, which IEEE 754 fixes.
-float rough_cube_root(float x) {
-  if (!(x > 0)) return 0;
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  bits = bits / 3 + 709921077u;
-  float y = 0;
-  std::memcpy(&y, &bits, sizeof y);
-  for (int step = 0; step < 2; ++step) {
-    const float y3 = y * y * y;
-    y *= (y3 + 2 * x) / (2 * y3 + x);
-  }
-  return y;
-}
-
-oklab rough_oklab(const linear_rgb& c) {
-  const float l = rough_cube_root(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
-  const float m = rough_cube_root(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
-  const float s = rough_cube_root(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
 
 // A symmetric 3 x 3 matrix.
 struct sym3 {
@@ -164,28 +136,6 @@ class search {
 };
 
 // A blur that repeats the edges, for the points the weights are taken at.
-std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) {
-  std::vector<linear_rgb> rows(v.size()), out(v.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<linear_rgb>& from = pass == 0 ? v : rows;
-    std::vector<linear_rgb>& to = pass == 0 ? rows : out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        linear_rgb sum;
-        for (int d = -RADIUS; d <= RADIUS; ++d) {
-          const int sx = pass == 0 ? std::clamp(x + d, 0, w - 1) : x;
-          const int sy = pass == 1 ? std::clamp(y + d, 0, h - 1) : y;
-          const linear_rgb& c = from[static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) +
-                                     static_cast<std::size_t>(sx)];
-          sum.r += kernel(d) * c.r, sum.g += kernel(d) * c.g, sum.b += kernel(d) * c.b;
-        }
-        to[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-           static_cast<std::size_t>(x)] = sum;
-      }
-  }
-  return out;
-}
-
 // The blur of the error: the kernel cut off at the edges.
 std::vector<linear_rgb> cut_blur(const std::vector<linear_rgb>& v, int w, int h) {
   std::vector<linear_rgb> out(v.size());

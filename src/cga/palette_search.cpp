@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "perceived.h"
 #include "screen.h"
 
 using namespace cga_colours;
@@ -10,26 +12,53 @@ using namespace cga_colours;
 namespace {
 
 // A photo has tens of thousands of colours; for the search, opaque colours
-// that differ only below 5 bits a channel count as their mean, which moves
+// that differ only in their low bits count as their mean, which moves
 // the error of each choice by far less than the choices differ. Pictures of
 // few colours, art among them, are searched colour by colour.
 constexpr std::size_t MANY_COLOURS = 4096;
+// The cells are 5 bits a channel when colours are matched to their nearest;
+// for dithering, where what counts is how near the mixes come, which
+// changes slowly with the colour, 4.
+constexpr int NEAREST_CELL_BITS = 5;
+constexpr int MIX_CELL_BITS = 4;
 
-std::vector<entry> merged_colours(std::vector<entry> entries) {
-  if (entries.size() <= MANY_COLOURS) return entries;
+// The picture's colours as the search takes them: colour by colour, or for
+// a photo merged first, so that only the merged colours take the cost of
+// Oklab. In the order of their keys, so that the sums are those of the
+// colours one by one.
+std::vector<entry> search_colours(const rgb_image& image, int cell_bits) {
+  std::vector<std::uint32_t> keys(image.pixels.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
+  sort_keys(keys);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
+  const bool merge = distinct > MANY_COLOURS;
   struct bucket {
     double r = 0, g = 0, b = 0;
     std::size_t count = 0;
   };
-  std::vector<bucket> buckets(std::size_t{1} << 15);
+  std::vector<bucket> buckets(merge ? std::size_t{1} << (3 * cell_bits) : 0);
+  const int drop = 8 - cell_bits;
   std::vector<entry> out;
-  for (const entry& e : entries) {
-    if (e.alpha != 255) {
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    entry e;
+    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
+                static_cast<std::uint8_t>(keys[i] >> 8)};
+    e.alpha = static_cast<std::uint8_t>(keys[i]);
+    e.count = j - i;
+    e.linear = to_linear(e.colour);
+    i = j;
+    if (!merge || e.alpha != 255) {
+      e.lab = to_oklab(e.linear);
       out.push_back(e);
       continue;
     }
-    bucket& k = buckets[static_cast<std::size_t>(e.colour.r >> 3) << 10 |
-                        static_cast<std::size_t>(e.colour.g >> 3) << 5 | (e.colour.b >> 3)];
+    bucket& k = buckets[static_cast<std::size_t>(e.colour.r >> drop) << (2 * cell_bits) |
+                        static_cast<std::size_t>(e.colour.g >> drop) << cell_bits |
+                        static_cast<std::size_t>(e.colour.b >> drop)];
     const auto n = static_cast<double>(e.count);
     k.r += e.linear.r * n;
     k.g += e.linear.g * n;
@@ -54,22 +83,37 @@ std::vector<entry> merged_colours(std::vector<entry> entries) {
 
 // For choosing a palette to dither with: what matters is how near the
 // screen's mixes come to a colour, not its nearest single colour. The mixes
-// are sampled an eighth apart in each share (165 of four colours).
+// are sampled an eighth apart in each share (165 of four colours), for the
+// first guess a quarter (35).
 struct mixes {
-  std::vector<oklab> labs;
+  std::vector<oklab> labs;  // by lightness
 
+  // The least distance is found outwards from the colour's lightness: a
+  // mix whose lightness alone is farther than the best so far cannot be
+  // nearer, nor can any beyond it.
   float distance(const screen& s, const entry& e) const {
     oklab lab = e.lab;
     if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
     float best = INFINITY;
-    for (const oklab& m : labs) best = std::min(best, distance_squared(lab, m));
+    const auto middle = std::partition_point(labs.begin(), labs.end(),
+                                             [&](const oklab& m) { return m.l < lab.l; });
+    for (auto m = middle; m != labs.end(); ++m) {
+      const float dl = lab.l - m->l;
+      if (dl * dl > best) break;
+      best = std::min(best, distance_squared(lab, *m));
+    }
+    for (auto m = middle; m != labs.begin(); --m) {
+      const float dl = lab.l - (m - 1)->l;
+      if (dl * dl > best) break;
+      best = std::min(best, distance_squared(lab, *(m - 1)));
+    }
     return std::sqrt(best);
   }
 };
 
-mixes mixes_of(const screen& s) {
+mixes mixes_of(const screen& s, int parts) {
   mixes m;
-  const int n = s.count == 2 ? 16 : 8;
+  const int n = s.count == 2 ? 2 * parts : parts;
   for (int i = 0; i <= n; ++i)
     for (int j = 0; i + j <= n; ++j)
       for (int k = 0; i + j + k <= n; ++k) {
@@ -86,6 +130,8 @@ mixes mixes_of(const screen& s) {
         }
         m.labs.push_back(to_oklab(p));
       }
+  std::stable_sort(m.labs.begin(), m.labs.end(),
+                   [](const oklab& x, const oklab& y) { return x.l < y.l; });
   return m;
 }
 
@@ -118,30 +164,165 @@ std::vector<cga_choice> candidate_choices(const choice_request& r) {
   return out;
 }
 
-palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
-                           dither_kind dither) {
-  const std::vector<entry> entries = merged_colours(distinct_colours(image));
-  palette_fit best;
-  double best_total = INFINITY;
-  for (const cga_choice& choice : candidates) {
+namespace {
+
+// For dithering, every candidate whose mixes come within this of the best
+// one's is dithered, up to CLOSE_COUNT of them: how near the mixes come
+// ranks palettes well, but not how the dots look, which decides between
+// near ones (grey or white for a bright sky in 640 x 200).
+constexpr double CLOSE = 1.10;
+constexpr std::size_t CLOSE_COUNT = 3;
+// The first guess of each candidate, which orders them so that the bound
+// stops the others early, is taken on colours merged by 3 bits a channel;
+// those it puts this far past the best are not judged again. Merging moves
+// a candidate's error by a few per cent, far less.
+constexpr int GUESS_CELL_BITS = 3;
+constexpr double FAR = 1.3;
+constexpr int MIX_PARTS = 8;
+constexpr int GUESS_MIX_PARTS = 4;
+
+// Pictures at least this wide and high are tried at half their size.
+constexpr int HALVED_FROM = 64;
+
+// The picture at half its size (rounded down), each pixel the mean of two
+// by two in linear light, opaque where any of them is.
+rgb_image halved(const rgb_image& image) {
+  rgb_image out;
+  out.width = image.width / 2;
+  out.height = image.height / 2;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  if (!image.alpha.empty()) out.alpha.resize(out.pixels.size());
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      linear_rgb sum;
+      int alpha = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const std::size_t i = static_cast<std::size_t>(2 * y + dy) * static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(2 * x + dx);
+          const linear_rgb c = to_linear(canonical(image.pixels[i]));
+          sum.r += c.r / 4, sum.g += c.g / 4, sum.b += c.b / 4;
+          alpha = std::max<int>(alpha, image.alpha_at(i));
+        }
+      const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                            static_cast<std::size_t>(x);
+      out.pixels[o] = to_srgb(sum);
+      if (!out.alpha.empty()) out.alpha[o] = static_cast<std::uint8_t>(alpha);
+    }
+  return out;
+}
+
+struct judged {
+  double total = 0;      // the error summed over the colours, or past the bound
+  std::size_t order = 0;  // the candidate's place, which settles ties
+  bool whole = false;     // whether total is over every colour
+  friend bool operator<(const judged& x, const judged& y) {
+    return x.total < y.total || (x.total == y.total && x.order < y.order);
+  }
+};
+
+class judge {
+ public:
+  judge(const std::vector<entry>& entries, dither_kind dither, int parts)
+      : entries_(entries), dither_(dither), parts_(parts) {}
+
+  // The candidate's error over the colours, stopping once it reaches bound.
+  judged total(const cga_choice& choice, std::size_t order, std::size_t colours,
+               double bound) const {
     const screen s = screen_of(choice);
-    const mixes reach = dither == dither_kind::none ? mixes{} : mixes_of(s);
-    double total = 0;
-    for (const entry& e : entries) {
+    const mixes reach = dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_);
+    judged out{0, order, true};
+    for (std::size_t n = 0; n < colours; ++n) {
+      const entry& e = entries_[n];
       double error = nearest_for(s, e).error;
       // A tenth of the nearest colour's distance still counts: of palettes
       // that mix a colour equally well, the one that holds it is better,
       // with less of a pattern (and art in its colours stays exact).
       if (!reach.labs.empty() && error > 0) error = reach.distance(s, e) + 0.1 * error;
-      total += error * static_cast<double>(e.count);
-      if (total >= best_total) break;
+      out.total += error * static_cast<double>(e.count);
+      // Past the bound, not at it: of equals, the first candidate wins.
+      if (out.total > bound) {
+        out.whole = false;
+        return out;
+      }
     }
-    if (total < best_total) {
-      best_total = total;
-      best.choice = choice;
-    }
+    return out;
   }
+
+ private:
+  const std::vector<entry>& entries_;
+  dither_kind dither_;
+  int parts_;
+};
+
+}  // namespace
+
+palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
+                           dither_kind dither) {
+  const std::vector<entry> entries =
+      search_colours(image, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
+  const judge by(entries, dither, MIX_PARTS);
+  // A first guess of each on the colours merged coarsely, to judge the
+  // likely best first and to pass over those far from it.
+  const std::vector<entry> coarse = search_colours(image, GUESS_CELL_BITS);
+  const judge roughly(coarse, dither, GUESS_MIX_PARTS);
+  std::vector<judged> guesses;
+  for (std::size_t c = 0; c < candidates.size(); ++c)
+    guesses.push_back(roughly.total(candidates[c], c, coarse.size(), INFINITY));
+  std::sort(guesses.begin(), guesses.end());
+  while (guesses.size() > 1 && guesses.back().total > guesses.front().total * FAR) guesses.pop_back();
+
+  const double close = dither == dither_kind::none ? 1.0 : CLOSE;
+  std::vector<judged> whole;
+  double best = INFINITY;
+  for (const judged& g : guesses) {
+    const judged j = by.total(candidates[g.order], g.order, entries.size(), best * close);
+    if (!j.whole) continue;
+    whole.push_back(j);
+    best = std::min(best, j.total);
+  }
+  std::sort(whole.begin(), whole.end());
+  // Those past the bound of the best at the end are not near it.
+  while (whole.size() > 1 && whole.back().total > whole.front().total * close) whole.pop_back();
+
+  palette_fit fit;
+  fit.choice = candidates[whole.front().order];
   const std::size_t n = image.pixels.size();
-  best.mean_error = n == 0 ? 0 : best_total / static_cast<double>(n);
-  return best;
+  fit.mean_error = n == 0 ? 0 : whole.front().total / static_cast<double>(n);
+  if (dither == dither_kind::none || whole.size() < 2 || image.height < 2) return fit;
+
+  // The near ones dithered, and seen; a large picture at half its size,
+  // which ranks them as the whole does at a quarter of the cost.
+  const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
+  const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
+  const rgb_image half = halve ? halved(image) : rgb_image{};
+  const rgb_image& tried = halve ? half : image;
+  const bool clear = !tried.alpha.empty();
+  std::optional<perceived::seen_source> shared;
+  if (!clear) shared.emplace(tried, linear_rgb{});
+  struct trial_result {
+    std::size_t at;  // in whole
+    double seen;
+    quantized q;
+  };
+  std::vector<trial_result> trials;
+  for (std::size_t k = 0; k < whole.size() && k < CLOSE_COUNT; ++k) {
+    const cga_choice& choice = candidates[whole[k].order];
+    const screen s = screen_of(choice);
+    quantized q = quantize(tried, choice, trial);
+    const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
+                              : shared->error(q.indices, s);
+    trials.push_back({k, seen, std::move(q)});
+  }
+  std::stable_sort(trials.begin(), trials.end(), [](const trial_result& x, const trial_result& y) {
+    return x.seen < y.seen;
+  });
+  const trial_result& chosen = trials.front();
+  fit.choice = candidates[whole[chosen.at].order];
+  fit.mean_error = whole[chosen.at].total / static_cast<double>(n);
+  fit.seen_error = chosen.seen;
+  fit.runner_up = candidates[whole[trials[1].at].order];
+  fit.runner_up_seen_error = trials[1].seen;
+  if (!halve) fit.dithered = std::move(trials.front().q);
+  return fit;
 }

@@ -27,11 +27,21 @@ std::vector<cga_choice> candidate_choices(const choice_request& request);
 struct palette_fit {
   cga_choice choice;
   double mean_error = 0;  // the mean Oklab distance the choice was judged by
+  // When dithering settled the choice between the candidates that came
+  // closest: the picture dithered so with the choice, as quantize gives it
+  // (for --dither best, Floyd-Steinberg's result, which the search starts
+  // from), and the runner-up with its own seen error.
+  std::optional<quantized> dithered;
+  double seen_error = 0;
+  std::optional<cga_choice> runner_up;
+  double runner_up_seen_error = 0;
 };
 
 // The candidate whose nearest colours are closest to the picture's pixels,
-// the first of equals; for dithering, the one whose mixes of colours come
-// closest. Candidates must not be empty.
+// the first of equals. For dithering, the candidates whose mixes of colours
+// come closest are found first; when more than one comes near the best,
+// each is dithered and the one whose picture looks closest to the source
+// (perceived.h) is taken. Candidates must not be empty.
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither = dither_kind::none);
 

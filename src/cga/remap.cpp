@@ -123,7 +123,7 @@ std::size_t count_colours(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     keys[i] = key_of(image.pixels[i], image.alpha_at(i));
-  std::sort(keys.begin(), keys.end());
+  sort_keys(keys);
   return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 

@@ -133,12 +133,12 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
       {dither_kind::none, 12888447519171754992u, {2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
       {dither_kind::ordered, 15782747336921231577u,
        {2, 0, 3, 0, 3, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::floyd_steinberg, 11962696126114959569u,
-       {0, 2, 0, 2, 0, 3, 0, 3, 3, 1, 1, 1, 1, 0, 1, 1}},
-      {dither_kind::atkinson, 9333742747618609379u,
-       {0, 0, 2, 1, 0, 0, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::best, 17433360590310133578u,
-       {0, 2, 0, 0, 0, 3, 3, 0, 3, 3, 1, 1, 1, 0, 1, 1}},
+      {dither_kind::floyd_steinberg, 15317713676581640519u,
+       {0, 3, 0, 2, 0, 3, 0, 3, 3, 3, 0, 1, 1, 1, 0, 1}},
+      {dither_kind::atkinson, 16949586378952335777u,
+       {0, 2, 0, 3, 0, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::best, 17074441358897632852u,
+       {0, 3, 0, 3, 0, 0, 3, 0, 3, 3, 1, 1, 1, 1, 1, 1}},
   };
   for (const auto& k : cases) {
     const quantized q = quantize(image, c, k.kind);

@@ -64,9 +64,11 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     // it is black unless --background says otherwise.
     choice_request photo = request;
     if (!request.wide && !request.background && has_clear_pixels(image)) photo.background = 0;
-    const palette_fit fit = choose_palette(image, candidate_choices(photo), o.dither);
+    palette_fit fit = choose_palette(image, candidate_choices(photo), o.dither);
     c.choice = fit.choice;
-    c.q = quantize(image, fit.choice, o.dither);
+    // The search may have dithered the picture so already.
+    c.q = fit.dithered && o.dither != dither_kind::best ? std::move(*fit.dithered)
+                                                         : quantize(image, fit.choice, o.dither);
     return c;
   }
   for (const colour_pin& pin : o.pins)

@@ -1,0 +1,62 @@
+// What a viewer sees of a picture from a little way off, where the eye
+// blends neighbouring pixels, and the two measures of how far the screen's
+// picture is from its source so seen: the project's error (both blurred by
+// a Gaussian of sigma 1 pixel in linear light, the mean Oklab distance) and
+// the SSIM of their CIE L* (both blurred by a Gaussian of sigma 1.5 first).
+// The automatic choice of palette ranks by the first and shows both; the
+// search of --dither best lowers the first. Pure, in float and double
+// arithmetic alone, which IEEE 754 fixes: the same figures on every system.
+#ifndef CGA_PERCEIVED_H
+#define CGA_PERCEIVED_H
+
+#include <cstdint>
+#include <vector>
+
+#include "colour_space.h"
+#include "image.h"
+#include "screen.h"
+
+namespace perceived {
+
+// The Gaussian of sigma 1, written out (no libm call may differ between
+// systems): exp(-d * d / 2) for d = -3..3, divided by its sum.
+constexpr int RADIUS = 3;
+constexpr float KERNEL[2 * RADIUS + 1] = {0.004433048175243746f, 0.0540055826224145f,
+                                          0.24203622937611435f,  0.39905027965245493f,
+                                          0.24203622937611435f,  0.0540055826224145f,
+                                          0.004433048175243746f};
+inline float kernel(int d) { return KERNEL[d + RADIUS]; }
+
+// A w x h picture in linear light blurred by that Gaussian, the edge pixels
+// repeated beyond the edges.
+std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h);
+
+// Oklab where a few units in the last place do not matter but time does:
+// the cube root from a guess of its exponent and two steps of Halley's
+// method, in float arithmetic.
+float rough_cube_root(float x);
+oklab rough_oklab(const linear_rgb& c);
+
+// The source, seen: its pixels in linear light, blended onto the background
+// where they are partly or wholly transparent, blurred, once; then any
+// screen picture of it can be measured.
+class seen_source {
+ public:
+  seen_source(const rgb_image& image, const linear_rgb& background);
+
+  // The mean Oklab distance of the blurred pixels; lower is better.
+  double error(const std::vector<std::uint8_t>& indices, const cga_colours::screen& s) const;
+  // The mean SSIM of CIE L* (0 to 100, an 11 x 11 Gaussian window of sigma
+  // 1.5, the five pixels next to each edge left out as they have no whole
+  // window); 1 is the same structure, higher is better.
+  double ssim(const std::vector<std::uint8_t>& indices, const cga_colours::screen& s) const;
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::vector<linear_rgb> light_;  // the source, not blurred
+  std::vector<oklab> lab_;         // the source blurred, in Oklab
+};
+
+}  // namespace perceived
+
+#endif
