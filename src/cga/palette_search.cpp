@@ -270,6 +270,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   for (std::size_t c = 0; c < candidates.size(); ++c)
     guesses.push_back(roughly.total(candidates[c], c, coarse.size(), INFINITY));
   std::sort(guesses.begin(), guesses.end());
+  const std::vector<judged> all_guesses = guesses;
   while (guesses.size() > 1 && guesses.back().total > guesses.front().total * FAR) guesses.pop_back();
 
   const double close = dither == dither_kind::none ? 1.0 : CLOSE;
@@ -289,7 +290,19 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   fit.choice = candidates[whole.front().order];
   const std::size_t n = image.pixels.size();
   fit.mean_error = n == 0 ? 0 : whole.front().total / static_cast<double>(n);
-  if (dither == dither_kind::none || whole.size() < 2 || image.height < 2) return fit;
+  // Those to dither: the near ones, and when none came near, the next by
+  // the guess, as the mixes do not foresee all (Atkinson's lost error
+  // keeps black and white from showing mid greys).
+  std::vector<judged> near(whole.begin(),
+                           whole.begin() + static_cast<std::ptrdiff_t>(std::min(whole.size(), CLOSE_COUNT)));
+  if (near.size() == 1)
+    for (const judged& g : all_guesses)
+      if (g.order != near.front().order) {
+        near.push_back(g);
+        break;
+      }
+  if (near.size() > 1) fit.runner_up = candidates[near[1].order];
+  if (dither == dither_kind::none || near.size() < 2 || image.height < 2) return fit;
 
   // The near ones dithered, and seen; a large picture at half its size,
   // which ranks them as the whole does at a quarter of the cost.
@@ -301,28 +314,25 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   std::optional<perceived::seen_source> shared;
   if (!clear) shared.emplace(tried, linear_rgb{});
   struct trial_result {
-    std::size_t at;  // in whole
+    const judged* of;
     double seen;
     quantized q;
   };
   std::vector<trial_result> trials;
-  for (std::size_t k = 0; k < whole.size() && k < CLOSE_COUNT; ++k) {
-    const cga_choice& choice = candidates[whole[k].order];
+  for (const judged& j : near) {
+    const cga_choice& choice = candidates[j.order];
     const screen s = screen_of(choice);
     quantized q = quantize(tried, choice, trial);
     const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
                               : shared->error(q.indices, s);
-    trials.push_back({k, seen, std::move(q)});
+    trials.push_back({&j, seen, std::move(q)});
   }
   std::stable_sort(trials.begin(), trials.end(), [](const trial_result& x, const trial_result& y) {
     return x.seen < y.seen;
   });
-  const trial_result& chosen = trials.front();
-  fit.choice = candidates[whole[chosen.at].order];
-  fit.mean_error = whole[chosen.at].total / static_cast<double>(n);
-  fit.seen_error = chosen.seen;
-  fit.runner_up = candidates[whole[trials[1].at].order];
-  fit.runner_up_seen_error = trials[1].seen;
+  fit.choice = candidates[trials.front().of->order];
+  fit.mean_error = n == 0 ? 0 : trials.front().of->total / static_cast<double>(n);
+  fit.runner_up = candidates[trials[1].of->order];
   if (!halve) fit.dithered = std::move(trials.front().q);
   return fit;
 }

@@ -27,14 +27,12 @@ std::vector<cga_choice> candidate_choices(const choice_request& request);
 struct palette_fit {
   cga_choice choice;
   double mean_error = 0;  // the mean Oklab distance the choice was judged by
-  // When dithering settled the choice between the candidates that came
-  // closest: the picture dithered so with the choice, as quantize gives it
-  // (for --dither best, Floyd-Steinberg's result, which the search starts
-  // from), and the runner-up with its own seen error.
-  std::optional<quantized> dithered;
-  double seen_error = 0;
+  // The candidate that came next, when there was more than one.
   std::optional<cga_choice> runner_up;
-  double runner_up_seen_error = 0;
+  // When dithering the closest candidates settled the choice: the picture
+  // as quantize gives it with the choice and the same dither, if it was
+  // dithered at its own size.
+  std::optional<quantized> dithered;
 };
 
 // The candidate whose nearest colours are closest to the picture's pixels,

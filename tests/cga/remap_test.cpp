@@ -122,13 +122,18 @@ TEST(quantize, the_palette_for_dithering_is_the_one_whose_mixes_come_nearest) {
   });
   const cga_choice plain = choose_palette(ramp, candidate_choices({})).choice;
   EXPECT_TRUE(same_choice(plain, choice_of(4, 1, false, 8))) << name_of(plain);
-  for (const dither_kind d :
-       {dither_kind::ordered, dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+  for (const dither_kind d : {dither_kind::ordered, dither_kind::floyd_steinberg}) {
     const cga_choice mixed = choose_palette(ramp, candidate_choices({}), d).choice;
     const auto colours = mixed.colours();
     EXPECT_EQ(colours[0], 0) << name_of(mixed);
     EXPECT_NE(std::find(colours.begin(), colours.end(), 15), colours.end()) << name_of(mixed);
   }
+  // Atkinson passes on three quarters of the error, so black and white
+  // show the ramp in bands; dithered and seen, the dark grey background
+  // comes nearer.
+  const cga_choice atkinson =
+      choose_palette(ramp, candidate_choices({}), dither_kind::atkinson).choice;
+  EXPECT_TRUE(same_choice(atkinson, choice_of(5, 2, true, 8))) << name_of(atkinson);
   // Art in the colours of a palette is still best shown in that palette.
   for (const cga_choice& c : {choice_of(4, 0, false, 1), choice_of(5, 2, true, 6)}) {
     const palette_fit fit =

@@ -47,6 +47,7 @@ struct make_options {
   dither_kind dither = dither_kind::none;
   bool exact = false;
   bool fit = false;
+  bool verbose = false;  // both measures for the choice and the runner-up
   std::vector<colour_pin> pins;  // --map: colours whose pixel value the user fixed
 };
 

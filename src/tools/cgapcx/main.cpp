@@ -267,6 +267,9 @@ CLI::App* add_make(CLI::App& app, make_options& o, picks& p) {
                 "Send a colour of flat art to a pixel value, #RRGGBB=0..3 (0..1 at 640); "
                 "repeatable")
       ->check(MAP_TEXT)->type_name("COLOUR=VALUE")->expected(1)->take_all();
+  c->add_flag("--verbose", o.verbose,
+              "Also say how near the chosen colours and the runner-up come, by the blurred "
+              "Oklab error and the SSIM of lightness");
   return c;
 }
 

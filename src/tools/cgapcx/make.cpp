@@ -2,7 +2,9 @@
 // the palette, maps or dithers the pixels and writes the CGA picture.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "art.h"
 #include "commands.h"
@@ -10,6 +12,7 @@
 #include "fit.h"
 #include "message.h"
 #include "pcx_writer.h"
+#include "perceived.h"
 #include "picture_choice.h"
 #include "picture_input.h"
 
@@ -29,7 +32,8 @@ std::string hex(rgb c) {
 struct conversion {
   cga_choice choice;
   quantized q;
-  std::string error;  // why the pins cannot be kept
+  std::optional<cga_choice> runner_up;  // for --verbose, when there was one
+  std::string error;                    // why the pins cannot be kept
 };
 
 bool has_clear_pixels(const rgb_image& image) {
@@ -66,6 +70,7 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     if (!request.wide && !request.background && has_clear_pixels(image)) photo.background = 0;
     palette_fit fit = choose_palette(image, candidate_choices(photo), o.dither);
     c.choice = fit.choice;
+    c.runner_up = fit.runner_up;
     // The search may have dithered the picture so already.
     c.q = fit.dithered && o.dither != dither_kind::best ? std::move(*fit.dithered)
                                                          : quantize(image, fit.choice, o.dither);
@@ -84,6 +89,19 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
   c.choice = fit.choice;
   c.q = std::move(fit.q);
   return c;
+}
+
+// For --verbose: how near a choice's picture comes to the source, by both
+// measures of perceived.h.
+std::string looks(const char* role, const rgb_image& image, const cga_choice& choice,
+                  const quantized& q) {
+  const cga_colours::screen s = cga_colours::screen_of(choice);
+  const perceived::seen_source seen(image, s.linear[0]);
+  char text[64];
+  std::snprintf(text, sizeof text, ": blurred Oklab error %.4f, SSIM of L* %.4f",
+                seen.error(q.indices, s), seen.ssim(q.indices, s));
+  return std::string(role) + " mode " + std::to_string(choice.mode()) + ", " + choice.describe() +
+         text;
 }
 
 // The picture at the screen's size, or why not. Flat art a whole number of
@@ -194,9 +212,17 @@ command_end run_make(const make_options& o, std::FILE* err) {
                               fit.choice.describe() + "; " +
                               std::to_string(count_colours(input.image)) +
                               " input colours; mean error " + error_text;
+  std::vector<std::string> measures;
+  if (o.verbose) {
+    measures.push_back(looks("chosen", image, fit.choice, q));
+    if (fit.runner_up)
+      measures.push_back(looks("runner-up", image, *fit.runner_up,
+                               quantize(image, *fit.runner_up, o.dither)));
+  }
   const std::string error = replace_file(
       o.output, write_cga_pcx(q.indices, fit.choice.bits_per_pixel(), fit.choice.colour_map()));
   if (!error.empty()) return fail(err, o.output, error);
   message::report(err, o.output, summary);
+  for (const std::string& line : measures) message::report(err, o.output, line);
   return {0, {}};
 }

@@ -1,0 +1,145 @@
+// The two measures of how a screen picture looks beside its source, and
+// the automatic choice of palette for dithering that ranks by the first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "images.h"
+#include "palette_search.h"
+#include "perceived.h"
+
+namespace {
+
+using cga_colours::screen_of;
+
+// Left half white, right half black.
+rgb_image halves() {
+  return image_of(24, 24, [](int x, int) { return x < 12 ? rgb{255, 255, 255} : rgb{}; });
+}
+
+std::vector<std::uint8_t> values_of(int width, int height, int (*value)(int x, int y)) {
+  std::vector<std::uint8_t> v;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) v.push_back(static_cast<std::uint8_t>(value(x, y)));
+  return v;
+}
+
+// The references are bench/quality.py's, in double arithmetic with numpy's
+// cube root and scikit-image's SSIM.
+TEST(perceived, both_measures_agree_with_the_bench_reference) {
+  const cga_choice c = choice_of(4, 1, true, 0);  // black, cyan, magenta, white
+  const auto s = screen_of(c);
+  const perceived::seen_source seen(halves(), s.linear[0]);
+  const struct {
+    const char* name;
+    int (*value)(int x, int y);
+    double error, ssim;
+  } cases[] = {
+      {"the same", [](int x, int) { return x < 12 ? 3 : 0; }, 0, 1},
+      {"all black", [](int, int) { return 0; }, 0.545353, 0.027848},
+      {"a checker for the white",
+       [](int x, int y) { return x < 12 && (x + y) % 2 == 0 ? 3 : 0; }, 0.112598, 0.919503},
+  };
+  for (const auto& k : cases) {
+    const std::vector<std::uint8_t> v = values_of(24, 24, k.value);
+    EXPECT_NEAR(seen.error(v, s), k.error, 2e-4) << k.name;
+    EXPECT_NEAR(seen.ssim(v, s), k.ssim, 2e-3) << k.name;
+  }
+}
+
+TEST(perceived, stripes_of_two_colours_look_like_their_mix) {
+  // Cyan and magenta stripes beside white: near in the blur, not in SSIM's
+  // structure alone.
+  const rgb_image stripes = image_of(24, 24, [](int x, int) {
+    return x % 2 == 0 ? rgb{0xFF, 0x55, 0xFF} : rgb{0x55, 0xFF, 0xFF};
+  });
+  const auto s = screen_of(choice_of(4, 1, true, 0));
+  const perceived::seen_source seen(stripes, s.linear[0]);
+  const std::vector<std::uint8_t> white(24 * 24, 3);
+  EXPECT_NEAR(seen.error(white, s), 0.184490, 2e-4);
+  EXPECT_NEAR(seen.ssim(white, s), 0.974897, 2e-3);
+}
+
+TEST(perceived, partly_transparent_pixels_are_seen_on_the_background) {
+  rgb_image clear = flat(16, 16, rgb{255, 255, 255});
+  clear.alpha.assign(clear.pixels.size(), 0);
+  const auto s = screen_of(choice_of(4, 1, false, 1));  // blue background
+  const std::vector<std::uint8_t> background(16 * 16, 0);
+  EXPECT_EQ(perceived::seen_source(clear, s.linear[0]).error(background, s), 0);
+  EXPECT_GT(perceived::seen_source(clear, linear_rgb{}).error(background, s), 0.1);
+}
+
+// A photo-like picture: smooth hues and lights with a fixed grain.
+rgb_image grainy(int width, int height, int seed) {
+  return image_of(width, height, [=](int x, int y) {
+    const auto v = [&](int c) {
+      const double wave = 0.5 + 0.35 * std::sin(x / (7.0 + seed) + c * 2.1 + std::sin(y / 5.0)) *
+                                    std::cos(y / (11.0 + seed) - c);
+      const unsigned hash = static_cast<unsigned>((x * 73856093) ^ (y * 19349663) ^ (c * 83492791));
+      const double grain = static_cast<double>(hash % 31) / 255.0 - 15.0 / 255.0;
+      return static_cast<std::uint8_t>(std::clamp(wave + grain, 0.0, 1.0) * 255);
+    };
+    return rgb{v(0), v(1), v(2)};
+  });
+}
+
+// Grey, with a sky brighter than light grey: white is seen as nearer,
+// though light grey holds most of it undithered.
+rgb_image bright_sky(int width, int height) {
+  return image_of(width, height, [=](int x, int y) {
+    const auto v = static_cast<std::uint8_t>(y < height * 3 / 10 ? 240 : 40 + 130 * x / (width - 1));
+    return rgb{v, v, v};
+  });
+}
+
+double seen_error(const rgb_image& image, const cga_choice& c, dither_kind d) {
+  const auto s = screen_of(c);
+  return perceived::seen_source(image, s.linear[0]).error(quantize(image, c, d).indices, s);
+}
+
+// The automatic choice is the best of every forced one, by the blurred
+// error it ranks by, to within 1 per cent.
+TEST(automatic_choice, is_as_near_as_the_best_forced_choice) {
+  choice_request wide;
+  wide.wide = true;
+  const struct {
+    const char* name;
+    rgb_image image;
+    choice_request request;
+  } cases[] = {
+      // At half size, and (below 64 pixels high) at its own.
+      {"grain 1", grainy(80, 64, 0), {}},
+      {"grain 2", grainy(64, 40, 5), {}},
+      {"grain, 640", grainy(160, 64, 2), wide},
+      {"bright sky, 640", bright_sky(160, 64), wide},
+  };
+  for (const auto& k : cases)
+    for (const dither_kind d : {dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+      const std::vector<cga_choice> all = candidate_choices(k.request);
+      const palette_fit fit = choose_palette(k.image, all, d);
+      double best = INFINITY;
+      for (const cga_choice& c : all) best = std::min(best, seen_error(k.image, c, d));
+      EXPECT_LE(seen_error(k.image, fit.choice, d), best * 1.01) << k.name;
+      ASSERT_TRUE(fit.runner_up) << k.name;
+      EXPECT_FALSE(*fit.runner_up == fit.choice) << k.name;
+    }
+}
+
+TEST(automatic_choice, hands_back_the_picture_it_dithered_as_quantize_makes_it) {
+  // Small enough to be tried at its own size.
+  const rgb_image image = grainy(48, 30, 3);
+  const palette_fit fit =
+      choose_palette(image, candidate_choices({}), dither_kind::floyd_steinberg);
+  ASSERT_TRUE(fit.dithered);
+  EXPECT_EQ(fit.dithered->indices,
+            quantize(image, fit.choice, dither_kind::floyd_steinberg).indices);
+  // A forced choice leaves nothing to settle, and no runner-up.
+  choice_request one;
+  one.palette = 1, one.high = true, one.background = 0;
+  const palette_fit forced = choose_palette(image, candidate_choices(one), dither_kind::floyd_steinberg);
+  EXPECT_FALSE(forced.runner_up);
+  EXPECT_FALSE(forced.dithered);
+}
+
+}  // namespace
