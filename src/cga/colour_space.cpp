@@ -157,4 +157,3 @@ oklab to_oklab(linear_rgb c) {
           0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
 }
 
-float distance(const oklab& x, const oklab& y) { return std::sqrt(distance_squared(x, y)); }

@@ -67,10 +67,10 @@ inline oklab to_oklab(rgb colour) { return to_oklab(to_linear(colour)); }
 
 // The Euclidean distance in Oklab; about 0.02 is the smallest difference
 // most people see, black to white is 1.
-float distance(const oklab& x, const oklab& y);
 inline float distance_squared(const oklab& x, const oklab& y) {
   const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
   return dl * dl + da * da + db * db;
 }
+inline float distance(const oklab& x, const oklab& y) { return std::sqrt(distance_squared(x, y)); }
 
 #endif

@@ -259,6 +259,8 @@ class judge {
 
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither) {
+  // Nothing to choose (and the error it was judged by is not needed).
+  if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
   const std::vector<entry> entries =
       search_colours(image, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
   const judge by(entries, dither, MIX_PARTS);

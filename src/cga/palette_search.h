@@ -26,7 +26,7 @@ std::vector<cga_choice> candidate_choices(const choice_request& request);
 
 struct palette_fit {
   cga_choice choice;
-  double mean_error = 0;  // the mean Oklab distance the choice was judged by
+  double mean_error = 0;  // the mean Oklab distance the choice was judged by (0 for one candidate)
   // The candidate that came next, when there was more than one.
   std::optional<cga_choice> runner_up;
   // When dithering the closest candidates settled the choice: the picture

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <optional>
 
 #include "diffusion.h"
 #include "screen.h"
@@ -27,37 +27,66 @@ struct mix {
   int amount = 0;
 };
 
-mix best_mix(const screen& s, linear_rgb c) {
-  mix best;
-  float best_error = INFINITY;
-  const oklab target = to_oklab(c);
-  for (int i = 0; i < s.count; ++i) {
-    for (int j = i; j < s.count; ++j) {
-      const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
-      const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
-      const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
-      const float span = dr * dr + dg * dg + db * db;
-      float t = 0;
-      if (span > 0) t = ((c.r - p.r) * dr + (c.g - p.g) * dg + (c.b - p.b) * db) / span;
-      const int amount = static_cast<int>(std::lround(std::clamp(t, 0.0f, 1.0f) * 64));
-      const float f = static_cast<float>(amount) / 64;
-      const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
-      // A mix of far-apart colours shows as a coarse pattern; prefer close
-      // pairs a little.
-      const float pattern =
-          f * (1 - f) *
-          distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
-      // With none of the second colour the mix is the first, whose Oklab is known.
-      const oklab mixed = amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m);
-      const float error = distance(mixed, target) + 0.2f * pattern;
-      if (error < best_error) {
-        best_error = error;
-        best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
+// Every mix of two of the screen's colours in 64ths, in Oklab, and its
+// charge for the pattern it shows: worked out once a screen, as a photo has
+// tens of thousands of colours, each with ten pairs to weigh.
+class mix_table {
+ public:
+  explicit mix_table(const screen& s) : s_(s) {
+    for (int i = 0; i < s.count; ++i)
+      for (int j = i; j < s.count; ++j)
+        for (int amount = 0; amount <= 64; ++amount) {
+          const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
+          const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
+          const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
+          const float f = static_cast<float>(amount) / 64;
+          const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
+          // A mix of far-apart colours shows as a coarse pattern; prefer
+          // close pairs a little.
+          const float pattern =
+              f * (1 - f) *
+              distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
+          // With none of the second colour the mix is the first, whose Oklab is known.
+          labs_.push_back(amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m));
+          charges_.push_back(0.2f * pattern);
+        }
+  }
+
+  // For ordered dithering: the two colours whose mix in linear light looks
+  // closest to c (whose Oklab is lab), and how much of the second goes in.
+  mix best(linear_rgb c, const oklab& lab) const {
+    mix best;
+    float best_error = INFINITY;
+    std::size_t pair = 0;
+    for (int i = 0; i < s_.count; ++i) {
+      for (int j = i; j < s_.count; ++j, ++pair) {
+        const linear_rgb& p = s_.linear[static_cast<std::size_t>(i)];
+        const linear_rgb& q = s_.linear[static_cast<std::size_t>(j)];
+        const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
+        const float span = dr * dr + dg * dg + db * db;
+        float t = 0;
+        if (span > 0) t = ((c.r - p.r) * dr + (c.g - p.g) * dg + (c.b - p.b) * db) / span;
+        // Rounded half away from zero, as lround does, without its call:
+        // the fraction of a float is exact.
+        const float share = std::clamp(t, 0.0f, 1.0f) * 64;
+        int amount = static_cast<int>(share);
+        if (share - static_cast<float>(amount) >= 0.5f) ++amount;
+        const std::size_t at = pair * 65 + static_cast<std::size_t>(amount);
+        const float error = distance(labs_[at], lab) + charges_[at];
+        if (error < best_error) {
+          best_error = error;
+          best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
+        }
       }
     }
+    return best;
   }
-  return best;
-}
+
+ private:
+  const screen& s_;
+  std::vector<oklab> labs_;  // pair by pair, 65 amounts each
+  std::vector<float> charges_;
+};
 
 }  // namespace
 
@@ -71,46 +100,54 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     return q;
   }
   // Nearest colours and ordered mixes depend on the colour alone: work them
-  // out once for each distinct colour, in one table.
+  // out once for each distinct colour, in one table, open addressed (a
+  // photo's pixels are nearly all of colours of their own).
   struct colour_result {
     nearest_result nearest;
     bool mixed = false;
     mix m;
-    oklab lab;  // of the colour, blended onto the background, when mixed
+    float first_error = 0, second_error = 0;  // of the mix's two colours, when mixed
   };
-  std::unordered_map<std::uint32_t, colour_result> result_of;
-  result_of.reserve(std::min<std::size_t>(image.pixels.size(), std::size_t{1} << 16));
+  std::size_t slots = 16;
+  while (slots < 2 * image.pixels.size()) slots *= 2;
+  std::vector<std::uint64_t> keys(slots, 0);  // the key plus one; 0 for a free slot
+  std::vector<colour_result> results(slots);
+  std::optional<mix_table> mixes;
   double total = 0;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
-    const std::uint32_t key = key_of(c, a);
-    auto found = result_of.find(key);
-    if (found == result_of.end()) {
+    const std::uint64_t key = std::uint64_t{key_of(c, a)} + 1;
+    std::size_t slot = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15u >> 40) & (slots - 1);
+    while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (slots - 1);
+    colour_result& r = results[slot];
+    if (keys[slot] == 0) {
+      keys[slot] = key;
       entry e;
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
       e.lab = to_oklab(e.linear);
-      colour_result r;
       r.nearest = nearest_for(s, e);
       // Colours shown exactly, and transparent pixels, stay undithered.
       if (dither == dither_kind::ordered && r.nearest.error > 0) {
         const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
+        const oklab lab = a == 255 ? e.lab : to_oklab(v);
+        if (!mixes) mixes.emplace(s);
         r.mixed = true;
-        r.m = best_mix(s, v);
-        r.lab = to_oklab(v);
+        r.m = mixes->best(v, lab);
+        r.first_error = distance(lab, s.lab[r.m.first]);
+        r.second_error = distance(lab, s.lab[r.m.second]);
       }
-      found = result_of.emplace(key, r).first;
     }
-    const colour_result& r = found->second;
     int index = r.nearest.index;
     float error = r.nearest.error;
     if (r.mixed) {
       const std::size_t x = i % static_cast<std::size_t>(image.width);
       const std::size_t y = i / static_cast<std::size_t>(image.width);
-      index = r.m.amount > BAYER[y % 8][x % 8] ? r.m.second : r.m.first;
-      error = distance(r.lab, s.lab[static_cast<std::size_t>(index)]);
+      const bool second = r.m.amount > BAYER[y % 8][x % 8];
+      index = second ? r.m.second : r.m.first;
+      error = second ? r.second_error : r.first_error;
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);
