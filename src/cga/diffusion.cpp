@@ -258,8 +258,6 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
       if (a != 0)
         work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
     }
-  double total = 0;
-  source_labs labs(image, s);
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
@@ -289,30 +287,30 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
           n.r += er * t.weight, n.g += eg * t.weight, n.b += eb * t.weight;
         }
       }
-      if (y < lead) continue;
-      const std::size_t j = at(x, y - lead);
-      q.indices[j] = static_cast<std::uint8_t>(index);
-      total += distance(labs.at(j), s.lab[static_cast<std::size_t>(index)]);
+      if (y >= lead) q.indices[at(x, y - lead)] = static_cast<std::uint8_t>(index);
     }
   }
-  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
+}
+
+// The mean Oklab distance of each pixel to its colour.
+double mean_error_of(const rgb_image& image, const screen& s, const std::vector<std::uint8_t>& indices) {
+  double total = 0;
+  source_labs labs(image, s);
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    total += distance(labs.at(i), s.lab[static_cast<std::size_t>(indices[i])]);
+  return indices.empty() ? 0 : total / static_cast<double>(indices.size());
 }
 
 }  // namespace
 
 void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
-                   quantized& q) {
+                   quantized& q, bool with_error) {
   const screen s = screen_of(choice);
   if (dither == dither_kind::atkinson) {
     diffuse(image, s, ATKINSON, q);
-    return;
+  } else {
+    diffuse(image, s, FLOYD_STEINBERG, q);
+    if (dither == dither_kind::best) search_halftone(image, s, q.indices);
   }
-  diffuse(image, s, FLOYD_STEINBERG, q);
-  if (dither != dither_kind::best) return;
-  search_halftone(image, s, q.indices);
-  double total = 0;
-  source_labs labs(image, s);
-  for (std::size_t i = 0; i < q.indices.size(); ++i)
-    total += distance(labs.at(i), s.lab[static_cast<std::size_t>(q.indices[i])]);
-  q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
+  if (with_error) q.mean_error = mean_error_of(image, s, q.indices);
 }

@@ -8,8 +8,9 @@
 #include "image.h"
 #include "remap.h"
 
-// Fills q.indices (as many as the picture has pixels) and q.mean_error.
+// Fills q.indices (as many as the picture has pixels), and with_error
+// q.mean_error.
 void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
-                   quantized& q);
+                   quantized& q, bool with_error);
 
 #endif

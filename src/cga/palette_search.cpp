@@ -26,11 +26,15 @@ constexpr int MIX_CELL_BITS = 4;
 // a photo merged first, so that only the merged colours take the cost of
 // Oklab. In the order of their keys, so that the sums are those of the
 // colours one by one.
-std::vector<entry> search_colours(const rgb_image& image, int cell_bits) {
+std::vector<std::uint32_t> sorted_keys(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
   sort_keys(keys);
+  return keys;
+}
+
+std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, int cell_bits) {
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
   const bool merge = distinct > MANY_COLOURS;
@@ -261,12 +265,13 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
+  const std::vector<std::uint32_t> keys = sorted_keys(image);
   const std::vector<entry> entries =
-      search_colours(image, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
+      search_colours(keys, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
   const judge by(entries, dither, MIX_PARTS);
   // A first guess of each on the colours merged coarsely, to judge the
   // likely best first and to pass over those far from it.
-  const std::vector<entry> coarse = search_colours(image, GUESS_CELL_BITS);
+  const std::vector<entry> coarse = search_colours(keys, GUESS_CELL_BITS);
   const judge roughly(coarse, dither, GUESS_MIX_PARTS);
   std::vector<judged> guesses;
   for (std::size_t c = 0; c < candidates.size(); ++c)
@@ -324,7 +329,9 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   for (const judged& j : near) {
     const cga_choice& choice = candidates[j.order];
     const screen s = screen_of(choice);
-    quantized q = quantize(tried, choice, trial);
+    // The picture handed back is dithered at its own size, and its error
+    // is then wanted.
+    quantized q = quantize(tried, choice, trial, !halve);
     const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
                               : shared->error(q.indices, s);
     trials.push_back({&j, seen, std::move(q)});

@@ -90,13 +90,14 @@ class mix_table {
 
 }  // namespace
 
-quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither) {
+quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
+                   bool with_error) {
   const screen s = screen_of(choice);
   quantized q;
   q.indices.assign(image.pixels.size(), 0);
   if (dither == dither_kind::floyd_steinberg || dither == dither_kind::atkinson ||
       dither == dither_kind::best) {
-    diffuse_error(image, choice, dither, q);
+    diffuse_error(image, choice, dither, q, with_error);
     return q;
   }
   // Nearest colours and ordered mixes depend on the colour alone: work them

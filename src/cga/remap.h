@@ -26,7 +26,10 @@ struct quantized {
   double mean_error = 0;              // mean Oklab distance of each pixel to its colour
 };
 
-quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither);
+// Without with_error, mean_error is left 0: a trial that is judged
+// otherwise need not pay a cube root a colour for it.
+quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
+                   bool with_error = true);
 
 // The number of different colours (with their opacity) in the picture.
 std::size_t count_colours(const rgb_image& image);
