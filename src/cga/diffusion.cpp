@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "halftone_search.h"
+#include "perceived.h"
 #include "screen.h"
 
 using namespace cga_colours;
@@ -80,7 +81,7 @@ class gamut {
           mix_weights w{static_cast<float>(i) * f, static_cast<float>(n - i - j - k) * f,
                         static_cast<float>(j) * f, static_cast<float>(k) * f};
           grid_.push_back(w);
-          grid_lab_.push_back(to_oklab(point(w)));
+          grid_lab_.push_back(perceived::rough_oklab(point(w)));
         }
     by_lightness_.resize(grid_.size());
     for (std::size_t i = 0; i < by_lightness_.size(); ++i) by_lightness_[i] = i;
@@ -127,7 +128,7 @@ class gamut {
     if (cache_.empty()) cache_.assign(std::size_t{1} << 12, -1);
     if (cache_[key] < 0) {
       cache_[key] = static_cast<int>(mapped_.size());
-      mapped_.push_back(point(nearest_mix(to_oklab(centre_linear))));
+      mapped_.push_back(point(nearest_mix(perceived::rough_oklab(centre_linear))));
     }
     const linear_rgb& m = mapped_[static_cast<std::size_t>(cache_[key])];
     return {m.r + l.r - centre_linear.r, m.g + l.g - centre_linear.g, m.b + l.b - centre_linear.b};
@@ -204,7 +205,7 @@ class gamut {
             mix_weights v = w;
             v[f] -= step;
             v[t] += step;
-            const float d = distance_squared(lab, to_oklab(point(v)));
+            const float d = distance_squared(lab, perceived::rough_oklab(point(v)));
             if (d < best_d) best_d = d, w = v, moved = true;
           }
       }
