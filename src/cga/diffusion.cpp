@@ -38,6 +38,18 @@ oklab source_lab(const rgb_image& image, const screen& s, std::size_t i) {
   return to_oklab(a == 255 ? c : blend(c, s.linear[0], a));
 }
 
+// A colour outside the hull is moved to where it looks nearest, but with
+// its lightness weighed 30 times (squared) as much as its hue and chroma:
+// the picture's structure lies in its lightness, which the screen can
+// nearly always keep, while the chroma it cannot show is given up. On the
+// bench's photos this keeps the same blurred error and raises the SSIM of
+// lightness by up to 0.2.
+constexpr float LIGHT_WEIGHT = 30;
+float mapped_distance(const oklab& x, const oklab& y) {
+  const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+  return LIGHT_WEIGHT * dl * dl + da * da + db * db;
+}
+
 // source_lab, kept for the colours last seen: a photo's pixels repeat their
 // colours many times over, and each costs three cube roots.
 class source_labs {
@@ -66,9 +78,10 @@ class source_labs {
 // convex hull of its colours. A colour outside it cannot be dithered to;
 // error diffusion that aims at it piles up error and smears it into
 // neighbouring colours. So each colour outside is first moved to the point
-// of the hull that looks nearest, in Oklab: the nearest of points spaced a
-// sixteenth apart in each mix, refined by moving ever smaller shares of the
-// mix from one colour to another while that looks nearer.
+// of the hull that looks nearest, in Oklab (by mapped_distance): the
+// nearest of points spaced a sixteenth apart in each mix, refined by moving
+// ever smaller shares of the mix from one colour to another while that
+// looks nearer.
 class gamut {
  public:
   explicit gamut(const screen& s) : s_(s) {
@@ -182,8 +195,8 @@ class gamut {
     float best_d = INFINITY;
     const auto consider = [&](std::size_t i) {
       const float dl = lab.l - grid_lab_[i].l;
-      if (dl * dl > best_d) return false;
-      const float d = distance_squared(lab, grid_lab_[i]);
+      if (LIGHT_WEIGHT * dl * dl > best_d) return false;
+      const float d = mapped_distance(lab, grid_lab_[i]);
       if (d < best_d || (d == best_d && i < best)) best_d = d, best = i;
       return true;
     };
@@ -205,7 +218,7 @@ class gamut {
             mix_weights v = w;
             v[f] -= step;
             v[t] += step;
-            const float d = distance_squared(lab, perceived::rough_oklab(point(v)));
+            const float d = mapped_distance(lab, perceived::rough_oklab(point(v)));
             if (d < best_d) best_d = d, w = v, moved = true;
           }
       }

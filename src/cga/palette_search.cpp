@@ -228,7 +228,8 @@ struct judged {
 class judge {
  public:
   judge(const std::vector<entry>& entries, dither_kind dither, int parts)
-      : entries_(entries), dither_(dither), parts_(parts) {}
+      : entries_(entries), dither_(dither), parts_(parts),
+        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1) {}
 
   // The candidate's error over the colours, stopping once it reaches bound.
   judged total(const cga_choice& choice, std::size_t order, std::size_t colours,
@@ -239,10 +240,12 @@ class judge {
     for (std::size_t n = 0; n < colours; ++n) {
       const entry& e = entries_[n];
       double error = nearest_for(s, e).error;
-      // A tenth of the nearest colour's distance still counts: of palettes
+      // A share of the nearest colour's distance still counts: of palettes
       // that mix a colour equally well, the one that holds it is better,
-      // with less of a pattern (and art in its colours stays exact).
-      if (!reach.labs.empty() && error > 0) error = reach.distance(s, e) + 0.1 * error;
+      // with less of a pattern (and art in its colours stays exact). A
+      // tenth; half for Atkinson, which passes on only three quarters of
+      // the error and so falls short of mixes far from the nearest colour.
+      if (!reach.labs.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
       out.total += error * static_cast<double>(e.count);
       // Past the bound, not at it: of equals, the first candidate wins.
       if (out.total > bound) {
@@ -257,6 +260,7 @@ class judge {
   const std::vector<entry>& entries_;
   dither_kind dither_;
   int parts_;
+  double nearest_share_;
 };
 
 }  // namespace

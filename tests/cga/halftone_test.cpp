@@ -133,12 +133,12 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
       {dither_kind::none, 12888447519171754992u, {2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
       {dither_kind::ordered, 15782747336921231577u,
        {2, 0, 3, 0, 3, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::floyd_steinberg, 1104124123747584974u,
-       {0, 3, 0, 2, 0, 3, 0, 3, 3, 3, 0, 1, 1, 1, 0, 1}},
-      {dither_kind::atkinson, 16949586378952335777u,
-       {0, 2, 0, 3, 0, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::best, 8425227252091496209u,
-       {0, 3, 0, 3, 0, 0, 3, 0, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::floyd_steinberg, 2374209778996338856u,
+       {0, 2, 0, 2, 0, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::atkinson, 15893935394485907923u,
+       {0, 2, 0, 3, 2, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
+      {dither_kind::best, 2949979869068745461u,
+       {2, 0, 2, 0, 3, 0, 3, 3, 3, 0, 3, 1, 0, 1, 1, 1}},
   };
   for (const auto& k : cases) {
     const quantized q = quantize(image, c, k.kind);

@@ -119,8 +119,12 @@ TEST(automatic_choice, is_as_near_as_the_best_forced_choice) {
       const std::vector<cga_choice> all = candidate_choices(k.request);
       const palette_fit fit = choose_palette(k.image, all, d);
       double best = INFINITY;
-      for (const cga_choice& c : all) best = std::min(best, seen_error(k.image, c, d));
-      EXPECT_LE(seen_error(k.image, fit.choice, d), best * 1.01) << k.name;
+      cga_choice best_choice = all.front();
+      for (const cga_choice& c : all)
+        if (const double e = seen_error(k.image, c, d); e < best) best = e, best_choice = c;
+      EXPECT_LE(seen_error(k.image, fit.choice, d), best * 1.01)
+          << k.name << ", dither " << static_cast<int>(d) << ": chose " << fit.choice.describe()
+          << ", not " << best_choice.describe();
       ASSERT_TRUE(fit.runner_up) << k.name;
       EXPECT_FALSE(*fit.runner_up == fit.choice) << k.name;
     }
