@@ -34,11 +34,13 @@ class mix_table {
  public:
   explicit mix_table(const screen& s) : s_(s) {
     for (int i = 0; i < s.count; ++i)
-      for (int j = i; j < s.count; ++j)
+      for (int j = i; j < s.count; ++j) {
+        const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
+        const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
+        const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
+        pairs_.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), p,
+                          {dr, dg, db}, dr * dr + dg * dg + db * db});
         for (int amount = 0; amount <= 64; ++amount) {
-          const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
-          const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
-          const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
           const float f = static_cast<float>(amount) / 64;
           const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
           // A mix of far-apart colours shows as a coarse pattern; prefer
@@ -50,6 +52,7 @@ class mix_table {
           labs_.push_back(amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m));
           charges_.push_back(0.2f * pattern);
         }
+      }
   }
 
   // For ordered dithering: the two colours whose mix in linear light looks
@@ -57,34 +60,37 @@ class mix_table {
   mix best(linear_rgb c, const oklab& lab) const {
     mix best;
     float best_error = INFINITY;
-    std::size_t pair = 0;
-    for (int i = 0; i < s_.count; ++i) {
-      for (int j = i; j < s_.count; ++j, ++pair) {
-        const linear_rgb& p = s_.linear[static_cast<std::size_t>(i)];
-        const linear_rgb& q = s_.linear[static_cast<std::size_t>(j)];
-        const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
-        const float span = dr * dr + dg * dg + db * db;
-        float t = 0;
-        if (span > 0) t = ((c.r - p.r) * dr + (c.g - p.g) * dg + (c.b - p.b) * db) / span;
-        // Rounded half away from zero, as lround does, without its call:
-        // the fraction of a float is exact.
-        const float share = std::clamp(t, 0.0f, 1.0f) * 64;
-        int amount = static_cast<int>(share);
-        if (share - static_cast<float>(amount) >= 0.5f) ++amount;
-        const std::size_t at = pair * 65 + static_cast<std::size_t>(amount);
-        const float error = distance(labs_[at], lab) + charges_[at];
-        if (error < best_error) {
-          best_error = error;
-          best = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), amount};
-        }
+    for (std::size_t pair = 0; pair < pairs_.size(); ++pair) {
+      const pair_of& k = pairs_[pair];
+      float t = 0;
+      if (k.span > 0)
+        t = ((c.r - k.p.r) * k.d.r + (c.g - k.p.g) * k.d.g + (c.b - k.p.b) * k.d.b) / k.span;
+      // Rounded half away from zero, as lround does, without its call:
+      // the fraction of a float is exact.
+      const float share = std::clamp(t, 0.0f, 1.0f) * 64;
+      int amount = static_cast<int>(share);
+      if (share - static_cast<float>(amount) >= 0.5f) ++amount;
+      const std::size_t at = pair * 65 + static_cast<std::size_t>(amount);
+      // The charge alone can rule a mix out before its distance is taken.
+      if (charges_[at] >= best_error) continue;
+      const float error = distance(labs_[at], lab) + charges_[at];
+      if (error < best_error) {
+        best_error = error;
+        best = {k.first, k.second, amount};
       }
     }
     return best;
   }
 
  private:
+  struct pair_of {
+    std::uint8_t first, second;
+    linear_rgb p, d;  // the first colour, and from it to the second
+    float span;       // d's length squared
+  };
   const screen& s_;
-  std::vector<oklab> labs_;  // pair by pair, 65 amounts each
+  std::vector<pair_of> pairs_;  // i <= j, in order
+  std::vector<oklab> labs_;     // pair by pair, 65 amounts each
   std::vector<float> charges_;
 };
 
