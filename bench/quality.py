@@ -43,8 +43,14 @@ It starts with an art section (see art_section): flat pictures drawn here,
 made without dithering, judged by the colour edges they keep and their
 error beside the least error of any palette.
 
-usage: bench/quality.py [--art] [CGAPCX]     (default: build/cgapcx; --art:
-the art section alone)
+With --choice it measures the automatic choice alone (choice_section):
+on each photo at 320 x 200 and stretched to 640 x 200, cgapcx make
+--dither floyd-steinberg with the palette left open against every forced
+palette and background (or foreground), by both measures; the target is
+the automatic choice's error within 1% of the best forced one.
+
+usage: bench/quality.py [--art | --choice] [CGAPCX]     (default:
+build/cgapcx; --art: the art section alone; --choice: the choice alone)
 Exits 0 only if every target is met; the pictures (each photo's source and
 results side by side as NAME-sides.png) stay in the directory it prints."""
 
