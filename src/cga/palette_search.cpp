@@ -26,36 +26,21 @@ constexpr int MIX_CELL_BITS = 4;
 // a photo merged first, so that only the merged colours take the cost of
 // Oklab. In the order of their keys, so that the sums are those of the
 // colours one by one.
-std::vector<std::uint32_t> sorted_keys(const rgb_image& image) {
-  std::vector<std::uint32_t> keys(image.pixels.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
-  sort_keys(keys);
-  return keys;
-}
-
 std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, int cell_bits) {
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
   const bool merge = distinct > MANY_COLOURS;
+  std::vector<entry> colours = distinct_colours(keys, !merge);
+  if (!merge) return colours;
   struct bucket {
     double r = 0, g = 0, b = 0;
     std::size_t count = 0;
   };
-  std::vector<bucket> buckets(merge ? std::size_t{1} << (3 * cell_bits) : 0);
+  std::vector<bucket> buckets(std::size_t{1} << (3 * cell_bits));
   const int drop = 8 - cell_bits;
   std::vector<entry> out;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    entry e;
-    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
-                static_cast<std::uint8_t>(keys[i] >> 8)};
-    e.alpha = static_cast<std::uint8_t>(keys[i]);
-    e.count = j - i;
-    e.linear = to_linear(e.colour);
-    i = j;
-    if (!merge || e.alpha != 255) {
+  for (entry& e : colours) {
+    if (e.alpha != 255) {
       e.lab = to_oklab(e.linear);
       out.push_back(e);
       continue;
@@ -269,7 +254,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
-  const std::vector<std::uint32_t> keys = sorted_keys(image);
+  const std::vector<std::uint32_t> keys = colour_keys(image);
   const std::vector<entry> entries =
       search_colours(keys, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
   const judge by(entries, dither, MIX_PARTS);

@@ -54,11 +54,19 @@ void sort_keys(std::vector<std::uint32_t>& keys) {
   }
 }
 
-std::vector<entry> distinct_colours(const rgb_image& image) {
+std::vector<std::uint32_t> colour_keys(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
   sort_keys(keys);
+  return keys;
+}
+
+std::vector<entry> distinct_colours(const rgb_image& image) {
+  return distinct_colours(colour_keys(image), true);
+}
+
+std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
   std::vector<entry> entries;
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t j = i;
@@ -69,7 +77,7 @@ std::vector<entry> distinct_colours(const rgb_image& image) {
     e.alpha = static_cast<std::uint8_t>(keys[i]);
     e.count = j - i;
     e.linear = to_linear(e.colour);
-    e.lab = to_oklab(e.linear);
+    if (with_lab) e.lab = to_oklab(e.linear);
     entries.push_back(e);
     i = j;
   }

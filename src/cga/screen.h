@@ -57,6 +57,10 @@ void sort_keys(std::vector<std::uint32_t>& keys);
 
 // The picture's colours (dark yellow as colour 6), in the order of key_of.
 std::vector<entry> distinct_colours(const rgb_image& image);
+// The key of each pixel's colour so, in ascending order.
+std::vector<std::uint32_t> colour_keys(const rgb_image& image);
+// The colours of such keys; their Oklab only with_lab.
+std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& sorted_keys, bool with_lab);
 
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
