@@ -1,7 +1,11 @@
 #!/bin/sh
 # Peak memory and time of cgapcx on the inputs that cost it most: a tiny PNG
-# that declares 4096 x 4096 at 16 bits, 200 MB of zeros, a small PNG of the
-# wrong size, and the largest show. Prints one line each:
+# that inflates to 4096 x 4096 at 16 bits, 200 MB of zeros, a small PNG of
+# the wrong size, and the largest show; with ImageMagick's convert, photos
+# of 4096 x 4096 and 4096 x 3072 (its plasma) fitted with --fit, and the
+# second as ImageMagick does the same job (scale to 320 x 200, dither onto
+# the 4 colours of palette 1 high), run in turn, five times each, with the
+# ratio of the median wall times. Prints one line each:
 #   bench/cgapcx_limits.sh [CGAPCX]     (default: build/cgapcx)
 set -eu
 tool=$(realpath "${1:-build/cgapcx}")
@@ -49,3 +53,20 @@ measure "make zeros (200 MB)" make zeros out.pcx
 measure "make wrong.png (200 x 120)" make wrong.png out.pcx
 measure "show pic.pcx --scale 16 --aspect" show pic.pcx out.png --scale 16 --aspect
 measure "show pic.pcx --scale 8 --aspect" show pic.pcx out.png --scale 8 --aspect
+
+if command -v convert >/dev/null 2>&1; then
+  convert -size 4096x4096 -seed 1 plasma:fractal -depth 8 photo.png
+  convert -size 4096x3072 -seed 2 plasma:fractal -depth 8 photo43.png
+  printf 'P3\n4 1\n255\n0 0 0  85 255 255  255 85 255  255 255 255\n' > palette.ppm
+  convert palette.ppm palette.png
+  measure "make photo.png --fit (4096x4096)" make photo.png out.pcx --fit
+  for i in 1 2 3 4 5; do
+    /usr/bin/time -f "%e" -a -o ours.txt "$tool" make photo43.png out.pcx --fit 2>/dev/null
+    /usr/bin/time -f "%e" -a -o theirs.txt convert photo43.png -resize '320x200!' \
+      -dither FloydSteinberg -remap palette.png magick.pcx
+  done
+  median() { sort -n "$1" | sed -n 3p; }
+  printf '%-34s %6s s, ImageMagick %s s: %s of its time\n' "make photo43.png --fit (4096x3072)" \
+    "$(median ours.txt)" "$(median theirs.txt)" \
+    "$(awk -v a="$(median ours.txt)" -v b="$(median theirs.txt)" 'BEGIN { printf "%.2f", a / b }')"
+fi

@@ -28,8 +28,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Linked fully static, the executables need no mingw DLL beside them: they
-# run as they are on Windows and under wine.
+# run as they are on Windows and under wine. So zlib (Debian:
+# libz-mingw-w64-dev) is its static library, not its DLL's import library.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(ZLIB_USE_STATIC_LIBS ON)
 
 find_program(PCXARRAY_WINE wine)
 if(PCXARRAY_WINE)

@@ -34,12 +34,12 @@ inline void add_chunk(bytes& png, const char* type, const bytes& data) {
 
 // The signature and an IHDR chunk, nothing more.
 inline bytes png_head(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
-                      std::uint8_t colour_type) {
+                      std::uint8_t colour_type, std::uint8_t interlace = 0) {
   bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   bytes ihdr;
   put_be(ihdr, width);
   put_be(ihdr, height);
-  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
+  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, interlace});
   add_chunk(png, "IHDR", ihdr);
   return png;
 }

@@ -27,23 +27,19 @@ fitted_size fitted(int width, int height, int screen_width, int screen_height) {
   return s;
 }
 
-image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height) {
-  const fitted_size s = fitted(image.width, image.height, screen_width, screen_height);
-  const std::size_t in_count = image.pixels.size();
-  std::vector<std::uint8_t> in(in_count * 4);
-  for (std::size_t i = 0; i < in_count; ++i) {
-    in[4 * i] = image.pixels[i].r;
-    in[4 * i + 1] = image.pixels[i].g;
-    in[4 * i + 2] = image.pixels[i].b;
-    in[4 * i + 3] = image.alpha_at(i);
-  }
+namespace {
+
+// The RGBA pixels scaled to fitted(), centred on a transparent screen.
+image_result resized(const std::uint8_t* in, int width, int height, int screen_width,
+                     int screen_height) {
+  const fitted_size s = fitted(width, height, screen_width, screen_height);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) *
                                 static_cast<std::size_t>(s.height) * 4);
   // The sRGB variant filters in linear light, and weights colour by opacity.
   image_result r;
   // It fails only when its working memory cannot be had.
-  if (stbir_resize_uint8_srgb(in.data(), image.width, image.height, 0, out.data(), s.width,
-                              s.height, 0, 4, 3, 0) == 0) {
+  if (stbir_resize_uint8_srgb(in, width, height, 0, out.data(), s.width, s.height, 0, 4, 3, 0) ==
+      0) {
     r.error = "Cannot allocate memory";
     return r;
   }
@@ -67,6 +63,41 @@ image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_
       screen.alpha[to] = out[from + 3];
     }
   }
+  return r;
+}
+
+}  // namespace
+
+image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height) {
+  const std::size_t in_count = image.pixels.size();
+  std::vector<std::uint8_t> in(in_count * 4);
+  for (std::size_t i = 0; i < in_count; ++i) {
+    in[4 * i] = image.pixels[i].r;
+    in[4 * i + 1] = image.pixels[i].g;
+    in[4 * i + 2] = image.pixels[i].b;
+    in[4 * i + 3] = image.alpha_at(i);
+  }
+  return resized(in.data(), image.width, image.height, screen_width, screen_height);
+}
+
+image_result fit_to_screen(rgb_image&& image, int screen_width, int screen_height) {
+  static_assert(sizeof(rgb) == 3, "RGB pixels are 3 bytes");
+  // The vector grows by a third, within the room read_png leaves, and the
+  // pixels spread to 4 bytes from the last: no pixel is overwritten before it
+  // is read.
+  const std::size_t count = image.pixels.size();
+  image.pixels.resize((count * 4 + 2) / 3);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(image.pixels.data());
+  for (std::size_t i = count; i-- > 0;) {
+    const std::uint8_t r = bytes[3 * i], g = bytes[3 * i + 1], b = bytes[3 * i + 2];
+    bytes[4 * i] = r;
+    bytes[4 * i + 1] = g;
+    bytes[4 * i + 2] = b;
+    bytes[4 * i + 3] = image.alpha_at(i);
+  }
+  std::vector<std::uint8_t>().swap(image.alpha);
+  image_result r = resized(bytes, image.width, image.height, screen_width, screen_height);
+  std::vector<rgb>().swap(image.pixels);
   return r;
 }
 
@@ -111,7 +142,18 @@ rgb_image reduce_by(const rgb_image& image, int factor) {
 }
 
 rgb_image snap_to_colours(const rgb_image& fitted, const rgb_image& source) {
-  const std::vector<cga_colours::entry> colours = cga_colours::distinct_colours(source);
+  // The source's colours from its runs of one colour and opacity: far fewer
+  // than its pixels in flat art, and the same colours.
+  rgb_image runs;
+  const bool clear = !source.alpha.empty();
+  for (std::size_t i = 0; i < source.pixels.size(); ++i) {
+    if (i > 0 && source.pixels[i] == source.pixels[i - 1] &&
+        source.alpha_at(i) == source.alpha_at(i - 1))
+      continue;
+    runs.pixels.push_back(source.pixels[i]);
+    if (clear) runs.alpha.push_back(source.alpha[i]);
+  }
+  const std::vector<cga_colours::entry> colours = cga_colours::distinct_colours(runs);
   rgb_image out = fitted;
   for (std::size_t i = 0; i < out.pixels.size(); ++i) {
     const std::uint8_t a = out.alpha_at(i);

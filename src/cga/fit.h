@@ -17,6 +17,10 @@ fitted_size fitted(int width, int height, int screen_width, int screen_height);
 // The picture scaled to fitted() in linear light, on a transparent screen,
 // or why not.
 image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height);
+// The same, the same pixels, taking the picture: its pixels become the
+// scaler's RGBA where they are, in the room that read_png leaves, so that a
+// large picture is not held twice.
+image_result fit_to_screen(rgb_image&& image, int screen_width, int screen_height);
 
 // The whole number by which the picture is larger than the screen in both
 // directions (2 for 640 x 400 on 320 x 200), or 0 when it is not so.

@@ -164,11 +164,25 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
 }
 
 std::size_t count_colours(const rgb_image& image) {
-  std::vector<std::uint32_t> keys(image.pixels.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = key_of(image.pixels[i], image.alpha_at(i));
+  // Opaque colours as bits of every RGB colour (2 MiB); the others by their
+  // keys, a run of one key taken once, sorted.
+  std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
+  std::vector<std::uint32_t> keys;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint8_t a = image.alpha_at(i);
+    const std::uint32_t key = key_of(image.pixels[i], a);
+    if (a == 255) {
+      std::uint64_t& word = opaque[key >> 14];
+      const std::uint64_t bit = std::uint64_t{1} << (key >> 8 & 63);
+      count += (word & bit) == 0;
+      word |= bit;
+    } else if (keys.empty() || keys.back() != key) {
+      keys.push_back(key);
+    }
+  }
   sort_keys(keys);
-  return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+  return count + static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 
 std::optional<colour_miss> first_colour_outside(const rgb_image& image, const cga_choice& choice) {

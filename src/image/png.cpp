@@ -1,10 +1,13 @@
 #include "png.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include <stb_image.h>
+#include <zlib.h>
+
 #include <stb_image_write.h>
 
 namespace {
@@ -15,15 +18,6 @@ image_result refused(std::string why) {
   image_result r;
   r.error = std::move(why);
   return r;
-}
-
-// stb_image's reason for its last failure, which is null when the failure
-// was its first allocation.
-std::string stb_failure() {
-  const char* why = stbi_failure_reason();
-  if (why == nullptr || std::strcmp(why, "outofmem") == 0) return "Cannot allocate memory";
-  if (*why == '\0') return "bad PNG: corrupt image data";
-  return std::string("bad PNG: ") + why;
 }
 
 std::uint32_t word(const std::uint8_t* at) {
@@ -94,23 +88,6 @@ std::size_t inflated_size(const png_header& h) {
 
 }  // namespace
 
-std::size_t png_decode_need(const png_header& h, std::size_t file_size) {
-  const std::size_t pixels = std::size_t{h.width} * h.height;
-  const std::size_t sample_bytes = h.bit_depth == 16 ? 2 : 1;
-  return file_size + inflated_size(h) + pixels * h.channels() * sample_bytes +
-         pixels * 4 * sample_bytes;
-}
-
-std::string png_budget_refusal(const png_header& h, std::size_t file_size) {
-  const std::size_t need = png_decode_need(h, file_size);
-  if (need <= PNG_DECODE_BUDGET) return {};
-  return "decoding " + std::to_string(h.width) + " x " + std::to_string(h.height) + " at " +
-         std::to_string(h.bit_depth) + " bits in " + std::to_string(h.channels()) +
-         (h.channels() == 1 ? " channel" : " channels") + " would take " +
-         std::to_string(need >> 20) + " MiB, more than the " +
-         std::to_string(PNG_DECODE_BUDGET >> 20) + " MiB allowed";
-}
-
 std::size_t png_file_bound(const png_header& h) {
   const std::size_t inflated = inflated_size(h);
   return 8 + inflated + inflated / 4 + (std::size_t{16} << 20);
@@ -118,140 +95,502 @@ std::size_t png_file_bound(const png_header& h) {
 
 namespace {
 
-// The CRC-32 of PNG chunks (polynomial 0xEDB88320), a byte at a time.
-struct crc_table {
-  std::uint32_t entry[256];
-  constexpr crc_table() : entry() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[i] = c;
-    }
-  }
-};
-constexpr crc_table CRC_TABLE;
-
-std::uint32_t crc_of(const std::uint8_t* data, std::size_t n) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) c = CRC_TABLE.entry[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-// A fuzzer's changes would almost never keep a CRC right, and so would never
-// reach the decoder behind the check: fuzzing builds leave it out.
+// A fuzzer's changes would almost never keep a CRC or the Adler-32 right,
+// and so would never reach the decoder behind the checks: fuzzing builds
+// leave both out.
 #ifdef PCXARRAY_FUZZING
-constexpr bool CHECK_CRCS = false;
+constexpr bool CHECK_SUMS = false;
 #else
-constexpr bool CHECK_CRCS = true;
+constexpr bool CHECK_SUMS = true;
 #endif
 
-// Where the chunks that matter here are, once every chunk is known sound.
-struct chunk_places {
-  std::size_t palette_at = 0, palette_length = 0;  // PLTE's data
-  std::size_t alpha_at = 0, alpha_length = 0;      // tRNS's data
+// How much of the file is read at a time.
+constexpr std::size_t PIECE = 65536;
+
+// The file's bytes through a buffer of a piece, counted.
+class byte_source {
+ public:
+  byte_source(const png_bytes_from& from, std::size_t size) : from_(from), size_(size) {}
+  // The next bytes in place, at most `n`: fewer only where the buffer or
+  // the file ends; none at the end or when reading failed (why()).
+  const std::uint8_t* next(std::size_t n, std::size_t& got) {
+    if (at_ == end_ && why_.empty()) {
+      end_ = from_(buffer_.data(), buffer_.size(), why_);
+      at_ = 0;
+    }
+    got = std::min(n, end_ - at_);
+    const std::uint8_t* p = buffer_.data() + at_;
+    at_ += got;
+    offset_ += got;
+    return p;
+  }
+  // Exactly `n` bytes into `out`, or fewer where the file ends.
+  std::size_t take(std::uint8_t* out, std::size_t n) {
+    std::size_t done = 0;
+    for (std::size_t got = 1; done < n && got > 0; done += got) {
+      const std::uint8_t* p = next(n - done, got);
+      std::memcpy(out + done, p, got);
+    }
+    return done;
+  }
+  std::size_t offset() const { return offset_; }
+  // The bytes left in the file as its size says: SIZE_MAX when unknown.
+  std::size_t left() const { return size_ - std::min(size_, offset_); }
+  const std::string& why() const { return why_; }
+
+ private:
+  const png_bytes_from& from_;
+  std::size_t size_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(PIECE);
+  std::size_t at_ = 0, end_ = 0, offset_ = 0;
+  std::string why_;
 };
 
-// Why the chunks are no sound PNG, or empty. stb_image allocates what a
-// chunk's length says before it reads the chunk, so a few bytes could make
-// it ask for gigabytes: every chunk must lie within the file. It checks no
-// CRC either, so damaged data would decode to other pixels.
-std::string chunk_refusal(const std::uint8_t* data, std::size_t n, chunk_places& places) {
-  bool image_data = false;
-  for (std::size_t at = 8; at < n;) {
-    if (n - at < 12) return "bad PNG: truncated in a chunk header";
-    const std::uint32_t chunk_length = word(data + at);
-    const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
-    if (chunk_length > n - at - 12)
-      return "bad PNG: truncated (its " + type + " chunk runs past the end)";
-    if (CHECK_CRCS &&
-        crc_of(data + at + 4, std::size_t{chunk_length} + 4) != word(data + at + 8 + chunk_length))
-      return "bad PNG: its " + type + " chunk at byte " + std::to_string(at) +
-             " fails its CRC (the file is damaged)";
-    if (type == "IEND") return image_data ? "" : "bad PNG: no IDAT chunk (no image data)";
-    if (type == "IDAT") image_data = true;
-    if (type == "PLTE") places.palette_at = at + 8, places.palette_length = chunk_length;
-    if (type == "tRNS") places.alpha_at = at + 8, places.alpha_length = chunk_length;
-    at += std::size_t{chunk_length} + 12;
+// The chunks one after another, each's CRC checked at its end.
+class chunk_walk {
+ public:
+  chunk_walk(const png_bytes_from& from, std::size_t size) : in_(from, size) {}
+  byte_source& in() { return in_; }
+
+  // The next chunk's length and type, or why there is none.
+  std::string start() {
+    finished_ = true;  // until the header is whole
+    at_ = in_.offset();
+    std::uint8_t head[8];
+    const std::size_t got = in_.take(head, sizeof head);
+    if (!in_.why().empty()) return in_.why();
+    if (got == 0) return "bad PNG: no IEND chunk (the file is cut short)";
+    if (got < sizeof head) return "bad PNG: truncated in a chunk header";
+    left_ = word(head);
+    type_.assign(reinterpret_cast<const char*>(head + 4), 4);
+    if (std::size_t{left_} + 4 > in_.left()) return cut();
+    crc_ = static_cast<std::uint32_t>(crc32(0, head + 4, 4));
+    finished_ = false;
+    return {};
   }
-  return "bad PNG: no IEND chunk (the file is cut short)";
+  // The chunk's next data in place, at most `n` bytes; none when it has no
+  // more.
+  std::string data(std::size_t n, const std::uint8_t*& p, std::size_t& got) {
+    got = 0;
+    if (left_ == 0) return {};
+    p = in_.next(std::min<std::size_t>(n, left_), got);
+    if (got == 0) return in_.why().empty() ? cut() : in_.why();
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, p, static_cast<uInt>(got)));
+    left_ -= static_cast<std::uint32_t>(got);
+    return {};
+  }
+  // Reads the rest of the chunk and its CRC, and checks it.
+  std::string finish() {
+    finished_ = true;
+    const std::uint8_t* p = nullptr;
+    for (std::size_t got = 1; got > 0;)
+      if (std::string why = data(PIECE, p, got); !why.empty()) return why;
+    std::uint8_t crc[4];
+    if (in_.take(crc, sizeof crc) < sizeof crc) return in_.why().empty() ? cut() : in_.why();
+    if (CHECK_SUMS && word(crc) != crc_)
+      return "bad PNG: its " + type_ + " chunk at byte " + std::to_string(at_) +
+             " fails its CRC (the file is damaged)";
+    return {};
+  }
+  // The chunk's data into `out`, as much as fits, the rest read past; and
+  // its CRC checked.
+  std::string read(std::uint8_t* out, std::size_t room) {
+    const std::size_t want = std::min<std::size_t>(room, left_);
+    for (std::size_t done = 0, got = 0; done < want; done += got) {
+      const std::uint8_t* p = nullptr;
+      if (std::string why = data(want - done, p, got); !why.empty()) return why;
+      std::memcpy(out + done, p, got);
+    }
+    return finish();
+  }
+  const std::string& type() const { return type_; }
+  std::uint32_t length_left() const { return left_; }
+  // Whether the chunk was read to its end, or never started.
+  bool finished() const { return finished_; }
+
+ private:
+  std::string cut() const { return "bad PNG: truncated (its " + type_ + " chunk runs past the end)"; }
+
+  byte_source in_;
+  std::size_t at_ = 0;  // where the chunk starts
+  std::string type_;
+  std::uint32_t left_ = 0, crc_ = 0;
+  bool finished_ = true;
+};
+
+// The inflated image data, from IDAT chunks one after another.
+class image_data {
+ public:
+  explicit image_data(chunk_walk& chunks) : chunks_(chunks) {}
+  ~image_data() {
+    if (open_) inflateEnd(&z_);
+  }
+  image_data(const image_data&) = delete;
+  image_data& operator=(const image_data&) = delete;
+
+  std::string open() {
+    if (inflateInit(&z_) != Z_OK) return "Cannot allocate memory";
+    open_ = true;
+    if (!CHECK_SUMS && inflateValidate(&z_, 0) != Z_OK) return "Cannot allocate memory";
+    return {};
+  }
+  // Exactly `n` bytes of it into `out`.
+  std::string read(std::uint8_t* out, std::size_t n) {
+    z_.next_out = out;
+    z_.avail_out = static_cast<uInt>(n);
+    while (z_.avail_out > 0) {
+      if (ended_) return "bad PNG: too little image data for its rows";
+      if (std::string why = inflate_some(); !why.empty()) return why;
+    }
+    return {};
+  }
+  // Once every row is read: the zlib stream must end there, with its
+  // Adler-32, and no data follow it. The chunk after the image data is then
+  // started.
+  std::string finish() {
+    std::uint8_t extra = 0;
+    while (!ended_) {
+      z_.next_out = &extra;
+      z_.avail_out = 1;
+      if (std::string why = inflate_some(); !why.empty()) return why;
+      if (z_.avail_out == 0) return "bad PNG: more image data than its rows take";
+    }
+    for (;;) {
+      if (z_.avail_in > 0 || chunks_.length_left() > 0) return after_end();
+      if (std::string why = chunks_.finish(); !why.empty()) return why;
+      if (std::string why = chunks_.start(); !why.empty()) return why;
+      z_.avail_in = 0;
+      if (chunks_.type() != "IDAT") {
+        more_ = false;
+        return {};
+      }
+    }
+  }
+  // Why decoding stopped, unless the chunk it stopped in is damaged or cut
+  // short, which says more: the damage is why.
+  std::string failed(std::string why) {
+    if (!more_ || chunks_.finished()) return why;  // no IDAT chunk is half read
+    std::string chunk = chunks_.finish();
+    return chunk.empty() ? why : chunk;
+  }
+
+ private:
+  static std::string after_end() { return "bad PNG: data after the end of its image data"; }
+
+  // Feeds zlib more of the chunks when it has taken all it was given, and
+  // inflates.
+  std::string inflate_some() {
+    while (z_.avail_in == 0) {
+      if (!more_) return "bad PNG: its image data is cut short";
+      const std::uint8_t* p = nullptr;
+      std::size_t got = 0;
+      if (std::string why = chunks_.data(PIECE, p, got); !why.empty()) return why;
+      z_.next_in = const_cast<Bytef*>(p);
+      z_.avail_in = static_cast<uInt>(got);
+      if (got > 0) continue;
+      // The chunk is done: the next may hold more.
+      if (std::string why = chunks_.finish(); !why.empty()) return why;
+      if (std::string why = chunks_.start(); !why.empty()) return why;
+      more_ = chunks_.type() == "IDAT";
+    }
+    const int r = inflate(&z_, Z_NO_FLUSH);
+    if (r == Z_OK) return {};
+    if (r == Z_STREAM_END) {
+      ended_ = true;
+      return {};
+    }
+    if (r == Z_MEM_ERROR) return "Cannot allocate memory";
+    if (r == Z_NEED_DICT) return "bad PNG: its image data needs a preset dictionary";
+    const std::string what = z_.msg != nullptr ? z_.msg : "corrupt";
+    if (what == "incorrect data check")
+      return "bad PNG: its image data fails its Adler-32 check (the file is damaged)";
+    return "bad PNG: corrupt image data (" + what + ")";
+  }
+
+  chunk_walk& chunks_;
+  z_stream z_{};
+  bool open_ = false;
+  bool ended_ = false;  // the zlib stream has ended
+  bool more_ = true;    // the chunk being read is an IDAT chunk
+};
+
+// The seven passes of Adam7, and the one pass of a picture not interlaced.
+struct pass {
+  unsigned x0, y0, dx, dy;
+};
+constexpr pass ADAM7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+constexpr pass WHOLE = {0, 0, 1, 1};
+
+int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  if (pb <= pc) return b;
+  return c;
 }
 
-// stb_image expands palette indices through a table of 256 entries, of which
-// it fills only those that PLTE holds, so indices past them would take
-// whatever the stack held. So a palette picture is decoded as the grey
-// picture of its indices (IHDR's colour type 3 made 0, tRNS renamed so that
-// it is skipped), and the indices looked up here: one past the palette is
-// refused.
-std::vector<std::uint8_t> as_grey(const std::uint8_t* data, std::size_t n,
-                                  const chunk_places& places) {
-  std::vector<std::uint8_t> grey(data, data + n);
-  grey[25] = 0;
-  if (places.alpha_length > 0) grey[places.alpha_at - 1] = 'x';  // tRNx: unknown, skipped
-  return grey;
-}
-
-// The pixels of a palette picture from the grey values of its indices,
-// which stb_image scales to 0..255 below 8 bits.
-std::string take_indices(const stbi_uc* grey, const png_header& h, const std::uint8_t* data,
-                         const chunk_places& places, rgb_image& image) {
-  const unsigned scale = 255u / ((1u << h.bit_depth) - 1u);
-  const std::size_t colours = places.palette_length / 3;
-  const std::uint8_t* palette = data + places.palette_at;
-  const std::uint8_t* alpha = data + places.alpha_at;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const unsigned index = grey[i] / scale;
-    if (index >= colours)
-      return "bad PNG: pixel " + std::to_string(i % h.width) + "," + std::to_string(i / h.width) +
-             " is colour " + std::to_string(index) + ", past the " + std::to_string(colours) +
-             " of its palette";
-    image.pixels[i] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]};
-    image.alpha[i] = index < places.alpha_length ? alpha[index] : 255;
+// Undoes a row's filter in place, given the row above (zeros for a pass's
+// first) and the bytes a pixel takes, at least 1.
+std::string unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
+                     std::size_t n, std::size_t bpp) {
+  switch (filter) {
+    case 0: break;
+    case 1:
+      for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < n; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0u;
+        row[i] = static_cast<std::uint8_t>(row[i] + ((left + above[i]) >> 1));
+      }
+      break;
+    case 4:
+      for (std::size_t i = 0; i < n; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above[i], corner));
+      }
+      break;
+    default: return "bad PNG: a row has filter type " + std::to_string(filter) + ", not 0 to 4";
   }
   return {};
 }
 
-// The pixels of any other picture, from stb_image's RGBA.
-void take_rgba(const stbi_uc* pixels, rgb_image& image) {
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const stbi_uc* p = pixels + 4 * i;
-    image.pixels[i] = {p[0], p[1], p[2]};
-    image.alpha[i] = p[3];
-  }
+// Sample k of a row at the picture's depth, whole.
+unsigned sample(const std::uint8_t* row, std::size_t k, unsigned depth) {
+  if (depth == 8) return row[k];
+  if (depth == 16) return unsigned{row[2 * k]} << 8 | row[2 * k + 1];
+  const std::size_t bit = k * depth;
+  return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
 }
+
+// What grey below 8 bits is multiplied by to reach 0..255.
+unsigned grey_scale(unsigned depth) { return depth >= 8 ? 1 : 255 / ((1u << depth) - 1); }
+
+// The pixels of the rows as they are unfiltered: colour, opacity, palette
+// and colour key. 16 bits are cut to their high byte; a colour key is held
+// to the whole sample at 16 bits, and below that to its low byte scaled as
+// grey is (a key past the depth then matches nothing, or what it wraps to).
+class pixel_writer {
+ public:
+  pixel_writer(const png_header& h, rgb_image& image) : h_(h), image_(image) {}
+
+  void palette(const std::uint8_t* colours, std::size_t count) {
+    std::memcpy(palette_, colours, 3 * count);
+    colours_ = count;
+  }
+  void palette_alpha(const std::uint8_t* alpha, std::size_t count) {
+    std::memcpy(palette_alpha_, alpha, count);
+    alphas_ = count;
+  }
+  // tRNS of a grey or RGB picture: a 16-bit value a channel.
+  void key(const std::uint8_t* values) {
+    has_key_ = true;
+    for (unsigned c = 0; c < 3; ++c) {
+      key16_[c] = unsigned{values[2 * c]} << 8 | values[2 * c + 1];
+      key8_[c] = static_cast<std::uint8_t>((key16_[c] & 0xFF) * grey_scale(h_.bit_depth));
+    }
+  }
+
+  // A row of `count` pixels, the first at pixel `at`, `step` apart.
+  void row(const std::uint8_t* s, std::size_t count, std::size_t at, std::size_t step) {
+    if (image_.pixels.empty()) {
+      // Made for the first row, not before: a header alone costs nothing.
+      // With room for a third more, which costs nothing until used: enough
+      // for fit_to_screen to make the pixels RGBA in place.
+      const std::size_t all = std::size_t{h_.width} * h_.height;
+      image_.pixels.reserve((all * 4 + 2) / 3);
+      image_.pixels.resize(all);
+    }
+    const unsigned d = h_.bit_depth;
+    for (std::size_t i = 0; i < count; ++i, at += step) {
+      switch (h_.colour_type) {
+        case 0: {
+          const unsigned v = sample(s, i, d);
+          const std::uint8_t g = eight(v);
+          const bool clear = has_key_ && (d == 16 ? v == key16_[0] : g == key8_[0]);
+          put(at, {g, g, g}, clear ? 0 : 255);
+          break;
+        }
+        case 2: {
+          const unsigned r = sample(s, 3 * i, d), g = sample(s, 3 * i + 1, d),
+                         b = sample(s, 3 * i + 2, d);
+          const rgb c{eight(r), eight(g), eight(b)};
+          const bool clear = has_key_ && (d == 16 ? r == key16_[0] && g == key16_[1] && b == key16_[2]
+                                                  : c.r == key8_[0] && c.g == key8_[1] &&
+                                                        c.b == key8_[2]);
+          put(at, c, clear ? 0 : 255);
+          break;
+        }
+        case 3: {
+          const unsigned index = sample(s, i, d);
+          if (index >= colours_) {
+            if (at < bad_at_) bad_at_ = at, bad_colour_ = index;
+            break;
+          }
+          const std::uint8_t* p = palette_ + 3 * index;
+          put(at, {p[0], p[1], p[2]}, index < alphas_ ? palette_alpha_[index] : 255);
+          break;
+        }
+        case 4: {
+          const std::uint8_t g = eight(sample(s, 2 * i, d));
+          put(at, {g, g, g}, eight(sample(s, 2 * i + 1, d)));
+          break;
+        }
+        default:
+          put(at, {eight(sample(s, 4 * i, d)), eight(sample(s, 4 * i + 1, d)),
+                   eight(sample(s, 4 * i + 2, d))},
+              eight(sample(s, 4 * i + 3, d)));
+      }
+    }
+  }
+
+  // Why the picture is refused for a pixel past its palette, or empty: the
+  // first such pixel, row by row.
+  std::string refusal() const {
+    if (bad_at_ == SIZE_MAX) return {};
+    const std::size_t w = h_.width;
+    return "bad PNG: pixel " + std::to_string(bad_at_ % w) + "," + std::to_string(bad_at_ / w) +
+           " is colour " + std::to_string(bad_colour_) + ", past the " + std::to_string(colours_) +
+           " of its palette";
+  }
+
+ private:
+  std::uint8_t eight(unsigned v) const {
+    const unsigned d = h_.bit_depth;
+    return static_cast<std::uint8_t>(d == 16 ? v >> 8 : v * grey_scale(d));
+  }
+  // The opacity is kept only from the first pixel that is not opaque on.
+  void put(std::size_t at, rgb c, std::uint8_t a) {
+    image_.pixels[at] = c;
+    if (a == 255) return;
+    if (image_.alpha.empty()) image_.alpha.assign(image_.pixels.size(), 255);
+    image_.alpha[at] = a;
+  }
+
+  const png_header& h_;
+  rgb_image& image_;
+  std::uint8_t palette_[768] = {}, palette_alpha_[256] = {};
+  std::size_t colours_ = 0, alphas_ = 0;
+  bool has_key_ = false;
+  unsigned key16_[3] = {};
+  std::uint8_t key8_[3] = {};
+  std::size_t bad_at_ = SIZE_MAX;
+  unsigned bad_colour_ = 0;
+};
+
+// Inflates, unfilters and writes out every row, pass by pass.
+std::string decode_rows(const png_header& h, image_data& data, pixel_writer& out) {
+  const std::size_t bits = std::size_t{h.channels()} * h.bit_depth;
+  const std::size_t bpp = std::max<std::size_t>(1, bits / 8);
+  const std::size_t widest = (h.width * bits + 7) / 8;
+  std::vector<std::uint8_t> row(widest + 1), above(widest + 1);
+  const pass* passes = h.interlaced ? ADAM7 : &WHOLE;
+  for (std::size_t p = 0; p < (h.interlaced ? 7u : 1u); ++p) {
+    const pass& a = passes[p];
+    const std::size_t width = h.width > a.x0 ? (h.width - a.x0 + a.dx - 1) / a.dx : 0;
+    const std::size_t height = h.height > a.y0 ? (h.height - a.y0 + a.dy - 1) / a.dy : 0;
+    if (width == 0) continue;
+    const std::size_t n = (width * bits + 7) / 8;
+    std::fill(above.begin(), above.end(), 0);
+    for (std::size_t y = 0; y < height; ++y) {
+      if (std::string why = data.read(row.data(), n + 1); !why.empty()) return why;
+      if (std::string why = unfilter(row[0], row.data() + 1, above.data() + 1, n, bpp); !why.empty())
+        return why;
+      out.row(row.data() + 1, width, (a.y0 + y * a.dy) * h.width + a.x0, a.dx);
+      std::swap(row, above);
+    }
+  }
+  return {};
+}
+
+// Whether a chunk type is critical: its first letter is upper case.
+bool critical(const std::string& type) { return (type[0] & 0x20) == 0; }
 
 }  // namespace
 
-image_result read_png(const std::uint8_t* data, std::size_t n) {
-  const png_header header = read_png_header(data, n);
-  if (!header.error.empty()) return refused(header.error);
-  if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
-  if (std::string why = png_budget_refusal(header, n); !why.empty()) return refused(std::move(why));
-  chunk_places places;
-  if (std::string why = chunk_refusal(data, n, places); !why.empty()) return refused(std::move(why));
-  const bool paletted = header.colour_type == 3;
-  if (paletted && places.palette_length == 0) return refused("bad PNG: no PLTE chunk");
-  const std::vector<std::uint8_t> grey = paletted ? as_grey(data, n, places) : std::vector<std::uint8_t>();
-  const std::uint8_t* decoded = paletted ? grey.data() : data;
-  int w = 0, h = 0, got = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(decoded, static_cast<int>(n), &w, &h, &got, paletted ? 1 : 4);
-  if (pixels == nullptr) return refused(stb_failure());
+image_result read_png(const png_bytes_from& from, std::size_t size) {
+  chunk_walk chunks(from, size);
+  std::uint8_t head[33];
+  const std::size_t got = chunks.in().take(head, sizeof head);
+  if (!chunks.in().why().empty()) return refused(chunks.in().why());
+  const png_header h = read_png_header(head, got);
+  if (!h.error.empty()) return refused(h.error);
+  if (word(head + 8) != 13) return refused("bad PNG: its IHDR chunk is not 13 bytes long");
+  if (CHECK_SUMS && static_cast<std::uint32_t>(crc32(0, head + 12, 17)) != word(head + 29))
+    return refused("bad PNG: its IHDR chunk at byte 8 fails its CRC (the file is damaged)");
+  if (head[26] != 0) return refused("bad PNG: compression method " + std::to_string(head[26]));
+  if (head[27] != 0) return refused("bad PNG: filter method " + std::to_string(head[27]));
+  if (head[28] > 1) return refused("bad PNG: interlace method " + std::to_string(head[28]));
+
   image_result r;
-  r.image.width = w;
-  r.image.height = h;
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  r.image.pixels.resize(count);
-  r.image.alpha.resize(count);
-  std::string why;
-  if (paletted)
-    why = take_indices(pixels, header, data, places, r.image);
-  else
-    take_rgba(pixels, r.image);
-  stbi_image_free(pixels);
-  if (!why.empty()) return refused(std::move(why));
-  if (std::all_of(r.image.alpha.begin(), r.image.alpha.end(), [](std::uint8_t a) { return a == 255; }))
-    r.image.alpha.clear();
+  r.image.width = static_cast<int>(h.width);
+  r.image.height = static_cast<int>(h.height);
+  pixel_writer out(h, r.image);
+  const bool paletted = h.colour_type == 3;
+  std::size_t colours = 0;
+  // The chunks before the image data: the palette and tRNS are kept.
+  for (;;) {
+    if (std::string why = chunks.start(); !why.empty()) return refused(std::move(why));
+    const std::string type = chunks.type();
+    if (type == "IDAT") break;
+    const std::uint32_t length = chunks.length_left();
+    std::uint8_t held[768];
+    if (std::string why = chunks.read(held, sizeof held); !why.empty()) return refused(std::move(why));
+    if (type == "IEND") return refused("bad PNG: no IDAT chunk (no image data)");
+    if (type == "IHDR") return refused("bad PNG: a second IHDR chunk");
+    if (type == "PLTE") {
+      if (length > 768 || length % 3 != 0)
+        return refused("bad PNG: a PLTE chunk of " + std::to_string(length) + " bytes");
+      colours = length / 3;
+      out.palette(held, colours);
+    } else if (type == "tRNS" && paletted) {
+      out.palette_alpha(held, std::min<std::size_t>(length, 256));
+    } else if (type == "tRNS") {
+      if (h.colour_type & 4) return refused("bad PNG: tRNS in a picture with alpha");
+      if (length != 2 * h.channels())
+        return refused("bad PNG: a tRNS chunk of " + std::to_string(length) + " bytes");
+      std::uint8_t values[6];
+      for (unsigned i = 0; i < 6; ++i) values[i] = held[i % length];
+      out.key(values);
+    } else if (critical(type)) {
+      return refused("bad PNG: unknown critical chunk " + type);
+    }
+  }
+  if (paletted && colours == 0) return refused("bad PNG: no PLTE chunk");
+
+  image_data data(chunks);
+  if (std::string why = data.open(); !why.empty()) return refused(std::move(why));
+  if (std::string why = decode_rows(h, data, out); !why.empty())
+    return refused(data.failed(std::move(why)));
+  if (std::string why = data.finish(); !why.empty()) return refused(data.failed(std::move(why)));
+  // The chunks after it, up to IEND.
+  for (;;) {
+    const std::string type = chunks.type();
+    if (std::string why = chunks.finish(); !why.empty()) return refused(std::move(why));
+    if (type == "IEND") break;
+    if (type == "IDAT") return refused("bad PNG: its IDAT chunks are not one after another");
+    if (type == "PLTE" || type == "tRNS" || type == "IHDR")
+      return refused("bad PNG: its " + type + " chunk comes after the image data");
+    if (critical(type)) return refused("bad PNG: unknown critical chunk " + type);
+    if (std::string why = chunks.start(); !why.empty()) return refused(std::move(why));
+  }
+  if (std::string why = out.refusal(); !why.empty()) return refused(std::move(why));
   return r;
+}
+
+image_result read_png(const std::uint8_t* data, std::size_t n) {
+  std::size_t given = 0;
+  const png_bytes_from from = [&](std::uint8_t* out, std::size_t want, std::string&) {
+    const std::size_t k = std::min(want, n - given);
+    if (k > 0) std::memcpy(out, data + given, k);
+    given += k;
+    return k;
+  };
+  return read_png(from, n);
 }
 
 std::vector<std::uint8_t> write_png(const rgb_image& image) {

@@ -83,6 +83,17 @@ std::string input_reader::read_until(std::size_t want) {
   return {};
 }
 
+std::size_t input_reader::read_past(std::uint8_t* buffer, std::size_t size, std::string& why) {
+  if (ended_) return 0;
+  const long got = read_some(in_.fd(), buffer, size);
+  if (got < 0) {
+    why = platform::error_text(errno);
+    return 0;
+  }
+  if (got == 0) ended_ = true;
+  return static_cast<std::size_t>(got);
+}
+
 namespace {
 
 bool identity_of(const std::string& name, platform::file_identity& identity) {

@@ -38,6 +38,12 @@ class input_reader {
   // (and then no data), or empty.
   std::string read_until(std::size_t want);
   const std::vector<std::uint8_t>& data() const { return data_; }
+  // Reads up to `size` bytes past `data()` into `buffer`, which `data()`
+  // does not keep, for a reader that takes the file a piece at a time: how
+  // many, 0 at the end of the file; or the error in `why`, and 0.
+  std::size_t read_past(std::uint8_t* buffer, std::size_t size, std::string& why);
+  // The file's size as opening it found it.
+  std::uint64_t size() const { return info_.size > 0 ? static_cast<std::uint64_t>(info_.size) : 0; }
 
  private:
   platform::input_file in_;

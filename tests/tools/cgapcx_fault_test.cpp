@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include "images.h"
 #include "png.h"
 #include "png_bytes.h"
@@ -121,7 +123,7 @@ TEST_F(cgapcx_fault_test, an_output_that_links_to_a_regular_file_replaces_the_li
 // costs the same whatever the file holds.
 TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its_data_is_read) {
   write_file(dir / "big.png", png_head(1000, 1000, 8, 2));
-  write_file(dir / "deep.png", png_head(4096, 4096, 16, 6));
+  write_file(dir / "huge.png", png_head(8192, 4096, 16, 6));
   bytes zeros_then_nothing(16, 0);
   write_file(dir / "zeros", zeros_then_nothing);
   // 300 MiB of zeros that take no room, more than any picture's bound.
@@ -137,9 +139,8 @@ TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its
   } cases[] = {
       {{"make", "big.png", "old.pcx"},
        "cgapcx: big.png: 1000 x 1000, not the screen's 320 x 200 (--fit scales it)\n"},
-      {{"make", "deep.png", "old.pcx", "--fit"},
-       "cgapcx: deep.png: decoding 4096 x 4096 at 16 bits in 4 channels would take 384 MiB, more "
-       "than the 256 MiB allowed\n"},
+      {{"make", "huge.png", "old.pcx", "--fit"},
+       "cgapcx: huge.png: too large: 8192 x 4096\n"},
       {{"make", "zeros", "old.pcx"}, "cgapcx: zeros: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "wide.pcx", "old.pcx"},
        "cgapcx: wide.pcx: 1024 x 200, not the screen's 320 x 200 (--fit scales it)\n"},
@@ -160,6 +161,33 @@ TEST_F(cgapcx_fault_test, a_picture_refused_for_its_header_is_refused_before_its
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(read_file(dir / "old.pcx"), OLDER_PCX);
   }
+}
+
+// A PNG of 127 KB that inflates to 128 MiB, 16-bit RGBA 4096 x 4096 all
+// clear, is decoded a row at a time into the picture alone, and fitted.
+TEST_F(cgapcx_fault_test, a_small_png_that_inflates_to_much_is_decoded_row_by_row) {
+  const bytes row(1 + 4096 * 8, 0);
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  bytes compressed(1 << 20);
+  z.next_out = compressed.data();
+  z.avail_out = static_cast<uInt>(compressed.size());
+  for (int y = 0; y < 4096; ++y) {
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = static_cast<uInt>(row.size());
+    ASSERT_EQ(deflate(&z, y == 4095 ? Z_FINISH : Z_NO_FLUSH), y == 4095 ? Z_STREAM_END : Z_OK);
+  }
+  compressed.resize(z.total_out);
+  ASSERT_EQ(deflateEnd(&z), Z_OK);
+  bytes png = png_head(4096, 4096, 16, 6);
+  add_chunk(png, "IDAT", compressed);
+  add_chunk(png, "IEND", {});
+  write_file(dir / "deep.png", png);
+  const run_result r = cgapcx(dir, {"make", "deep.png", "out.pcx", "--fit"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "cgapcx: out.pcx: mode 4, palette 1, background 0; 1 input colours; mean error 0.0000 "
+            "(Oklab)\n");
 }
 
 // The largest PNG that show makes, and the least: a picture 1 pixel wide,

@@ -119,10 +119,12 @@ std::string to_screen(rgb_image& image, const make_options& o, int width) {
   if (!o.fit)
     return std::to_string(image.width) + " x " + std::to_string(image.height) +
            ", not the screen's " + std::to_string(width) + " x 200 (--fit scales it)";
-  image_result fitted = fit_to_screen(image, width, SCREEN_HEIGHT);
+  // Snapping needs the source after the fit; anything else gives it up.
+  const bool snap = art && o.dither == dither_kind::none;
+  image_result fitted = snap ? fit_to_screen(image, width, SCREEN_HEIGHT)
+                             : fit_to_screen(std::move(image), width, SCREEN_HEIGHT);
   if (!fitted.error.empty()) return fitted.error;
-  image = art && o.dither == dither_kind::none ? snap_to_colours(fitted.image, image)
-                                               : std::move(fitted.image);
+  image = snap ? snap_to_colours(fitted.image, image) : std::move(fitted.image);
   return {};
 }
 
@@ -172,9 +174,10 @@ command_end run_make(const make_options& o, std::FILE* err) {
     return fail(err, o.input, std::to_string(source.width()) + " x " +
                                   std::to_string(source.height()) + ", not the screen's " +
                                   std::to_string(early_width) + " x 200 (--fit scales it)");
-  const pcx_picture input = source.decode();
+  pcx_picture input = source.decode();
   if (!input.error.empty()) return fail(err, o.input, input.error);
-  rgb_image image = input.image;
+  rgb_image image = std::move(input.image);
+  const std::size_t input_colours = count_colours(image);
 
   choice_request request = o.request;
   // 640 x 200 is the wide screen, and so is flat art a whole number of
@@ -210,7 +213,7 @@ command_end run_make(const make_options& o, std::FILE* err) {
   std::snprintf(error_text, sizeof error_text, "%.4f (Oklab)", q.mean_error);
   const std::string summary = "mode " + std::to_string(fit.choice.mode()) + ", " +
                               fit.choice.describe() + "; " +
-                              std::to_string(count_colours(input.image)) +
+                              std::to_string(input_colours) +
                               " input colours; mean error " + error_text;
   std::vector<std::string> measures;
   if (o.verbose) {

@@ -1,6 +1,7 @@
 #include "picture_input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cga_choice.h"
@@ -37,13 +38,32 @@ std::string picture_source::open(const std::string& name) {
 
 pcx_picture picture_source::decode() {
   pcx_picture p;
-  // Refused before the rest is read when decoding would take too much
-  // even for the smallest file.
-  if (png_) p.error = png_budget_refusal(png_header_, 0);
-  if (!p.error.empty()) return p;
-  const std::size_t bound = png_     ? png_file_bound(png_header_)
-                            : other_ ? OTHER_FORMAT_BYTES
-                                     : pcx_file_bound(header_);
+  if (png_) {
+    // Read a piece at a time as the rows are decoded: the bytes the header
+    // came in, then the rest, never more than a PNG of its size can hold.
+    const std::size_t bound = png_file_bound(png_header_);
+    std::size_t given = 0;
+    const png_bytes_from from = [&](std::uint8_t* out, std::size_t n, std::string& why) {
+      const std::vector<std::uint8_t>& head = file_.data();
+      std::size_t got = std::min(n, head.size() - std::min(given, head.size()));
+      if (got > 0)
+        std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(given), got, out);
+      else
+        got = file_.read_past(out, std::min(n, bound + 1 - std::min(given, bound + 1)), why);
+      given += got;
+      if (given > bound)
+        why = "the file holds more than the " + std::to_string(bound) + " bytes that a " +
+              std::to_string(width_) + " x " + std::to_string(height_) + " PNG can";
+      return why.empty() ? got : 0;
+    };
+    const std::uint64_t size = file_.size();  // 0 when the system does not say
+    image_result png =
+        read_png(from, size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) : SIZE_MAX);
+    p.image = std::move(png.image);
+    p.error = std::move(png.error);
+    return p;
+  }
+  const std::size_t bound = other_ ? OTHER_FORMAT_BYTES : pcx_file_bound(header_);
   if (std::string why = file_.read_until(bound + 1); !why.empty()) {
     p.error = why;
     return p;
@@ -52,14 +72,13 @@ pcx_picture picture_source::decode() {
   if (data.size() > bound) {
     p.error = "the file holds more than the " + std::to_string(bound) + " bytes that a " +
               std::to_string(width_) + " x " + std::to_string(height_) + " " +
-              (png_ ? "PNG" : other_ ? "picture" : "PCX picture") + " can";
+              (other_ ? "picture" : "PCX picture") + " can";
     return p;
   }
-  if (!png_ && !other_) return read_pcx(data.data(), data.size(), screen_defaults());
-  image_result png = png_ ? read_png(data.data(), data.size())
-                          : read_stb_picture(data.data(), data.size());
-  p.image = std::move(png.image);
-  p.error = std::move(png.error);
+  if (!other_) return read_pcx(data.data(), data.size(), screen_defaults());
+  image_result picture = read_stb_picture(data.data(), data.size());
+  p.image = std::move(picture.image);
+  p.error = std::move(picture.error);
   return p;
 }
 

@@ -1,0 +1,293 @@
+// The PNG decoder: pictures of every colour type, depth, filter and
+// interlacing built byte by byte, and their pixels; and what it refuses, each
+// with its reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "png.h"
+#include "png_bytes.h"
+
+namespace {
+
+struct chunk {
+  const char* type;
+  bytes data;
+};
+
+// A PNG of the given header, the chunks before its image data, the rows (a
+// filter byte first each) in one stored zlib block, and IEND.
+bytes png_of(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t type,
+             std::uint8_t interlace, const std::vector<chunk>& before, const bytes& rows) {
+  bytes png = png_head(width, height, depth, type, interlace);
+  for (const chunk& c : before) add_chunk(png, c.type, c.data);
+  add_chunk(png, "IDAT", zlib_stored(rows));
+  add_chunk(png, "IEND", {});
+  return png;
+}
+
+// Grey pixels of these values.
+std::vector<rgb> grey(const bytes& values) {
+  std::vector<rgb> out;
+  for (const std::uint8_t v : values) out.push_back({v, v, v});
+  return out;
+}
+
+TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
+  const struct {
+    const char* what;
+    bytes png;
+    std::vector<rgb> pixels;
+    bytes alpha;  // empty: opaque
+  } cases[] = {
+      // Grey below 8 bits is scaled to 0..255.
+      {"grey, 1 bit", png_of(3, 1, 1, 0, 0, {}, {0, 0xA0}), grey({255, 0, 255}), {}},
+      {"grey, 2 bits", png_of(4, 1, 2, 0, 0, {}, {0, 0x1B}), grey({0, 0x55, 0xAA, 0xFF}), {}},
+      {"grey, 4 bits, odd width", png_of(3, 1, 4, 0, 0, {}, {0, 0x1F, 0x70}),
+       grey({0x11, 0xFF, 0x77}), {}},
+      {"grey, 16 bits: the high byte", png_of(2, 1, 16, 0, 0, {}, {0, 0x12, 0x34, 0xFE, 0x01}),
+       grey({0x12, 0xFE}), {}},
+      // A colour key below 16 bits is its low byte, scaled as grey is.
+      {"grey, 8 bits, a key", png_of(2, 1, 8, 0, 0, {{"tRNS", {0x01, 0x05}}}, {0, 5, 6}),
+       grey({5, 6}), {0, 255}},
+      {"grey, 2 bits, a key", png_of(2, 1, 2, 0, 0, {{"tRNS", {0, 2}}}, {0, 0x90}),
+       grey({0xAA, 0x55}), {0, 255}},
+      {"grey, 16 bits, a key of all 16", png_of(2, 1, 16, 0, 0, {{"tRNS", {0x12, 0x34}}},
+                                                {0, 0x12, 0x34, 0x12, 0x35}),
+       grey({0x12, 0x12}), {0, 255}},
+      {"RGB, 8 bits, a key", png_of(3, 1, 8, 2, 0, {{"tRNS", {0xFF, 1, 0, 2, 0x80, 3}}},
+                                    {0, 1, 2, 3, 1, 2, 4, 9, 2, 3}),
+       {{1, 2, 3}, {1, 2, 4}, {9, 2, 3}}, {0, 255, 255}},
+      {"RGB, 16 bits, a key of all 16",
+       png_of(4, 1, 16, 2, 0, {{"tRNS", {0, 1, 0, 2, 0, 3}}},
+              {0, 0, 1, 0, 2, 0, 3, 0, 1, 0, 2, 1, 3, 0, 9, 0, 2, 0, 3, 0, 1, 0, 7, 0, 3}),
+       {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, {0, 255, 255, 255}},
+      {"RGB, 16 bits, no key", png_of(1, 1, 16, 2, 0, {}, {0, 1, 2, 3, 4, 5, 6}), {{1, 3, 5}}, {}},
+      // Palette opacity for as many colours as tRNS gives.
+      {"palette, 1 bit, tRNS", png_of(3, 1, 1, 3, 0, {{"PLTE", {1, 2, 3, 4, 5, 6}}, {"tRNS", {7}}},
+                                      {0, 0x40}),
+       {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, {7, 255, 7}},
+      {"palette, 4 bits", png_of(2, 1, 4, 3, 0, {{"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}}}, {0, 0x21}),
+       {{7, 8, 9}, {4, 5, 6}}, {}},
+      {"palette, 8 bits, tRNS first", png_of(2, 1, 8, 3, 0, {{"tRNS", {0, 9}}, {"PLTE", {1, 2, 3, 4, 5, 6}}},
+                                             {0, 1, 0}),
+       {{4, 5, 6}, {1, 2, 3}}, {9, 0}},
+      {"grey and alpha, 8 bits", png_of(2, 1, 8, 4, 0, {}, {0, 10, 255, 20, 0}), grey({10, 20}),
+       {255, 0}},
+      {"grey and alpha, 16 bits", png_of(1, 1, 16, 4, 0, {}, {0, 0xAB, 0xCD, 0x80, 0xFF}),
+       grey({0xAB}), {0x80}},
+      {"RGBA, 8 bits", png_of(1, 1, 8, 6, 0, {}, {0, 1, 2, 3, 4}), {{1, 2, 3}}, {4}},
+      {"RGBA, 16 bits", png_of(1, 1, 16, 6, 0, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}), {{1, 3, 5}}, {7}},
+      {"RGBA, all opaque", png_of(1, 1, 8, 6, 0, {}, {0, 1, 2, 3, 255}), {{1, 2, 3}}, {}},
+      // Sub, Up and Average on 3-byte pixels.
+      {"filters 1, 2, 3", png_of(2, 3, 8, 2, 0, {},
+                                 {1, 10, 20, 30, 1, 2, 3,  //
+                                  2, 1, 1, 1, 255, 0, 1,   //
+                                  3, 0, 0, 0, 5, 5, 5}),
+       {{10, 20, 30}, {11, 22, 33}, {11, 21, 31}, {10, 22, 34}, {5, 10, 15}, {12, 21, 29}}, {}},
+      // On a first row the row above is zeros.
+      {"Up on a first row, Average", png_of(3, 3, 8, 0, 0, {},
+                                       {2, 1, 2, 3,      //
+                                        0, 0, 0, 0, 3, 10, 10, 10}),
+       grey({1, 2, 3, 0, 0, 0, 10, 15, 17}), {}},
+      {"Paeth on a first row", png_of(3, 1, 8, 0, 0, {}, {4, 10, 5, 5}), grey({10, 15, 20}), {}},
+      // Paeth takes the left, above or corner byte, ties to the first.
+      {"Paeth", png_of(8, 2, 8, 0, 0, {},
+                       {0, 10, 10, 0, 40, 10, 13, 10, 22,  //
+                        4, 5, 1, 2, 255, 250, 0, 0, 0}),
+       grey({10, 10, 0, 40, 10, 13, 10, 22, 15, 16, 12, 39, 4, 4, 4, 22}), {}},
+      // Filters work on bytes a pixel apart: 2 at 16-bit grey, 1 below 8 bits.
+      {"Sub at 16 bits", png_of(2, 1, 16, 0, 0, {}, {1, 0x10, 0xF0, 0x00, 0x20}), grey({0x10, 0x10}),
+       {}},
+      {"Sub at 4 bits", png_of(4, 1, 4, 0, 0, {}, {1, 0x12, 0x11}), grey({0x11, 0x22, 0x22, 0x33}),
+       {}},
+      // Adam7: the passes' pixels in place, each pass's first row above zeros.
+      {"interlaced 3 x 3", png_of(3, 3, 8, 0, 1, {},
+                                  {0, 1,         // pass 1: 0,0
+                                   0, 3,         // pass 4: 2,0
+                                   2, 7, 9,      // pass 5: 0,2 and 2,2
+                                   0, 2, 2, 6,   // pass 6: 1,0 and 1,2
+                                   0, 4, 5, 6}),  // pass 7: row 1
+       grey({1, 2, 3, 4, 5, 6, 7, 8, 9}), {}},
+      {"interlaced 9 x 1", png_of(9, 1, 8, 0, 1, {},
+                                  {0, 0, 80, 0, 40, 0, 20, 60, 0, 10, 30, 50, 70}),
+       grey({0, 10, 20, 30, 40, 50, 60, 70, 80}), {}},
+      {"interlaced 1 x 5, 2 bits", png_of(1, 5, 2, 0, 1, {}, {0, 0x40, 0, 0x80, 0, 0xC0, 0, 0x00, 0, 0x40}),
+       grey({0x55, 0x00, 0xFF, 0x55, 0xAA}), {}},
+  };
+  for (const auto& c : cases) {
+    const image_result r = read_png(c.png.data(), c.png.size());
+    ASSERT_EQ(r.error, "") << c.what;
+    EXPECT_EQ(r.image.pixels, c.pixels) << c.what;
+    EXPECT_EQ(r.image.alpha, c.alpha) << c.what;
+  }
+}
+
+// The zlib stream of the bytes in one stored block, its Adler-32 then
+// changed by `adler` (0: right) and `tail` appended.
+bytes zlib_with(const bytes& rows, std::uint8_t adler, const bytes& tail = {}) {
+  bytes z = zlib_stored(rows);
+  z.back() = static_cast<std::uint8_t>(z.back() ^ adler);
+  z.insert(z.end(), tail.begin(), tail.end());
+  return z;
+}
+
+// A 2 x 1 grey picture of the chunks after IHDR.
+bytes grey_png(const std::vector<chunk>& chunks, std::uint8_t type = 0) {
+  bytes png = png_head(2, 1, 8, type);
+  for (const chunk& c : chunks) add_chunk(png, c.type, c.data);
+  return png;
+}
+
+// IHDR with one byte of its data changed, the CRC made right.
+bytes with_ihdr_byte(std::size_t at, std::uint8_t value) {
+  bytes png = png_head(2, 1, 8, 0);
+  png[16 + at] = value;
+  const std::uint32_t crc = png_crc(png, 12, 29);
+  for (int i = 0; i < 4; ++i) png[29 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  add_chunk(png, "IDAT", zlib_stored({0, 1, 2}));
+  add_chunk(png, "IEND", {});
+  return png;
+}
+
+TEST(png_decode, refuses_what_is_wrong_with_a_reason) {
+  const bytes row = {0, 1, 2};
+  const chunk end = {"IEND", {}};
+  const bytes z = zlib_stored(row);
+  const chunk data = {"IDAT", z};
+  bytes crc_first = grey_png({{"IDAT", zlib_stored({0, 1, 2})}, end});
+  crc_first[33 + 8 + 1] ^= 0x40;  // the zlib header's second byte, so both fail
+  bytes short_ihdr = png_head(2, 1, 8, 0);
+  short_ihdr[11] = 12;
+  bytes bad_ihdr_crc = png_head(2, 1, 8, 0);
+  bad_ihdr_crc[32] ^= 1;
+  const struct {
+    const char* what;
+    bytes png;
+    const char* reason;
+  } cases[] = {
+      {"filter 5", grey_png({{"IDAT", zlib_stored({5, 1, 2})}, end}),
+       "bad PNG: a row has filter type 5, not 0 to 4"},
+      {"a row short", grey_png({{"IDAT", zlib_stored({0, 1})}, end}),
+       "bad PNG: too little image data for its rows"},
+      {"a byte too many", grey_png({{"IDAT", zlib_stored({0, 1, 2, 3})}, end}),
+       "bad PNG: more image data than its rows take"},
+      {"a wrong Adler-32", grey_png({{"IDAT", zlib_with(row, 1)}, end}),
+       "bad PNG: its image data fails its Adler-32 check (the file is damaged)"},
+      {"the Adler-32 cut off",
+       grey_png({{"IDAT", bytes(z.begin(), z.end() - 2)}, end}),
+       "bad PNG: its image data is cut short"},
+      {"bytes after the stream", grey_png({{"IDAT", zlib_with(row, 0, {0})}, end}),
+       "bad PNG: data after the end of its image data"},
+      {"an IDAT after the stream", grey_png({data, {"IDAT", {0}}, end}),
+       "bad PNG: data after the end of its image data"},
+      {"a corrupt stream", grey_png({{"IDAT", {0x78, 0x01, 0x07, 0, 0}}, end}),
+       "bad PNG: corrupt image data (invalid block type)"},
+      {"a preset dictionary", grey_png({{"IDAT", {0x78, 0xBB, 0, 0, 0, 1}}, end}),
+       "bad PNG: its image data needs a preset dictionary"},
+      {"a damaged chunk, and its stream too", crc_first,
+       "bad PNG: its IDAT chunk at byte 33 fails its CRC (the file is damaged)"},
+      {"IDAT chunks apart", grey_png({{"IDAT", bytes(z.begin(), z.begin() + 4)},
+                                      {"tEXt", {'a', 0, 'b'}},
+                                      {"IDAT", bytes(z.begin() + 4, z.end())},
+                                      end}),
+       "bad PNG: its image data is cut short"},
+      {"an IDAT after another chunk", grey_png({data, {"tEXt", {'a', 0}}, {"IDAT", {}}, end}),
+       "bad PNG: its IDAT chunks are not one after another"},
+      {"PLTE after the data", grey_png({data, {"PLTE", {1, 2, 3}}, end}),
+       "bad PNG: its PLTE chunk comes after the image data"},
+      {"tRNS after the data", grey_png({data, {"tRNS", {0, 1}}, end}),
+       "bad PNG: its tRNS chunk comes after the image data"},
+      {"IHDR after the data", grey_png({data, {"IHDR", bytes(13, 0)}, end}),
+       "bad PNG: its IHDR chunk comes after the image data"},
+      {"a critical chunk after the data", grey_png({data, {"ABCD", {}}, end}),
+       "bad PNG: unknown critical chunk ABCD"},
+      {"an ancillary chunk after the data", grey_png({data, {"abCD", {1}}}),
+       "bad PNG: no IEND chunk (the file is cut short)"},
+      {"a critical chunk before the data", grey_png({{"XYZW", {1}}, data, end}),
+       "bad PNG: unknown critical chunk XYZW"},
+      {"a second IHDR", grey_png({{"IHDR", bytes(13, 0)}, data, end}), "bad PNG: a second IHDR chunk"},
+      {"tRNS with alpha", grey_png({{"tRNS", {0, 1}}, data, end}, 4),
+       "bad PNG: tRNS in a picture with alpha"},
+      {"a grey tRNS of 3 bytes", grey_png({{"tRNS", {0, 1, 2}}, data, end}),
+       "bad PNG: a tRNS chunk of 3 bytes"},
+      {"PLTE of 4 bytes", grey_png({{"PLTE", {1, 2, 3, 4}}, data, end}),
+       "bad PNG: a PLTE chunk of 4 bytes"},
+      {"PLTE of 771 bytes", grey_png({{"PLTE", bytes(771, 1)}, data, end}),
+       "bad PNG: a PLTE chunk of 771 bytes"},
+      {"PLTE of no bytes", grey_png({{"PLTE", {}}, data, end}, 3), "bad PNG: no PLTE chunk"},
+      {"IEND first", grey_png({end}), "bad PNG: no IDAT chunk (no image data)"},
+      {"IHDR of 12 bytes", short_ihdr, "bad PNG: its IHDR chunk is not 13 bytes long"},
+      {"IHDR damaged", bad_ihdr_crc,
+       "bad PNG: its IHDR chunk at byte 8 fails its CRC (the file is damaged)"},
+      {"compression 1", with_ihdr_byte(10, 1), "bad PNG: compression method 1"},
+      {"filter method 1", with_ihdr_byte(11, 1), "bad PNG: filter method 1"},
+      {"interlace 2", with_ihdr_byte(12, 2), "bad PNG: interlace method 2"},
+      {"a chunk header cut", [&] {
+         bytes p = grey_png({data});
+         p.insert(p.end(), {0, 0, 0, 0, 'I', 'E'});
+         return p;
+       }(),
+       "bad PNG: truncated in a chunk header"},
+      {"a chunk's CRC cut", [&] {
+         bytes p = grey_png({data, end});
+         p.pop_back();
+         return p;
+       }(),
+       "bad PNG: truncated (its IEND chunk runs past the end)"},
+      // The first such pixel row by row, though pass 5 comes before pass 7.
+      {"a palette index past the palette, interlaced",
+       png_of(3, 3, 8, 3, 1, {{"PLTE", {1, 2, 3}}},
+              {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}),
+       "bad PNG: pixel 1,1 is colour 1, past the 1 of its palette"},
+  };
+  for (const auto& c : cases) {
+    const image_result r = read_png(c.png.data(), c.png.size());
+    EXPECT_EQ(r.error, c.reason) << c.what;
+  }
+}
+
+// A reader that gives one byte at a time reads the same picture; one that
+// fails is refused with its error; a file known to be shorter than a chunk
+// says so at once.
+TEST(png_decode, reads_a_piece_at_a_time_and_says_why_reading_failed) {
+  bytes rows;
+  for (int y = 0; y < 40; ++y) {
+    rows.push_back(static_cast<std::uint8_t>(y % 5));
+    for (int x = 0; x < 30 * 3; ++x) rows.push_back(static_cast<std::uint8_t>(x * y + 7));
+  }
+  const bytes png = png_of(30, 40, 8, 2, 0, {}, rows);
+  const image_result whole = read_png(png.data(), png.size());
+  ASSERT_EQ(whole.error, "");
+  std::size_t at = 0;
+  const png_bytes_from bytewise = [&](std::uint8_t* out, std::size_t n, std::string&) {
+    if (at == png.size() || n == 0) return std::size_t{0};
+    *out = png[at++];
+    return std::size_t{1};
+  };
+  const image_result pieces = read_png(bytewise, SIZE_MAX);
+  ASSERT_EQ(pieces.error, "");
+  EXPECT_EQ(pieces.image.pixels, whole.image.pixels);
+  EXPECT_EQ(pieces.image.width, 30);
+  EXPECT_EQ(pieces.image.height, 40);
+
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{40}, std::size_t{200}}) {
+    at = 0;
+    const png_bytes_from failing = [&](std::uint8_t* out, std::size_t n, std::string& why) {
+      if (at >= fail_at) {
+        why = "Input/output error";
+        return std::size_t{0};
+      }
+      const std::size_t k = std::min(n, fail_at - at);
+      std::copy_n(png.begin() + static_cast<std::ptrdiff_t>(at), k, out);
+      at += k;
+      return k;
+    };
+    EXPECT_EQ(read_png(failing, png.size()).error, "Input/output error") << fail_at;
+  }
+  at = 0;
+  EXPECT_EQ(read_png(bytewise, 40).error, "bad PNG: truncated (its IDAT chunk runs past the end)");
+}
+
+}  // namespace
