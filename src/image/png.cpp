@@ -127,9 +127,12 @@ class byte_source {
   // Exactly `n` bytes into `out`, or fewer where the file ends.
   std::size_t take(std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
-    for (std::size_t got = 1; done < n && got > 0; done += got) {
+    while (done < n) {
+      std::size_t got;
       const std::uint8_t* p = next(n - done, got);
+      if (got == 0) break;
       std::memcpy(out + done, p, got);
+      done += got;
     }
     return done;
   }
@@ -182,9 +185,11 @@ class chunk_walk {
   // Reads the rest of the chunk and its CRC, and checks it.
   std::string finish() {
     finished_ = true;
-    const std::uint8_t* p = nullptr;
-    for (std::size_t got = 1; got > 0;)
+    while (left_ > 0) {
+      const std::uint8_t* p;
+      std::size_t got;
       if (std::string why = data(PIECE, p, got); !why.empty()) return why;
+    }
     std::uint8_t crc[4];
     if (in_.take(crc, sizeof crc) < sizeof crc) return in_.why().empty() ? cut() : in_.why();
     if (CHECK_SUMS && word(crc) != crc_)
@@ -382,11 +387,13 @@ class pixel_writer {
     std::memcpy(palette_, colours, 3 * count);
     colours_ = count;
   }
+  // tRNS of a palette picture: an opacity a colour, for as many as it gives.
   void palette_alpha(const std::uint8_t* alpha, std::size_t count) {
-    std::memcpy(palette_alpha_, alpha, count);
-    alphas_ = count;
+    alphas_ = std::min(count, sizeof palette_alpha_);
+    std::memcpy(palette_alpha_, alpha, alphas_);
   }
-  // tRNS of a grey or RGB picture: a 16-bit value a channel.
+  // tRNS of a grey or RGB picture: a 16-bit value a channel (those past a
+  // grey picture's one are not looked at).
   void key(const std::uint8_t* values) {
     has_key_ = true;
     for (unsigned c = 0; c < 3; ++c) {
@@ -486,15 +493,18 @@ class pixel_writer {
 std::string decode_rows(const png_header& h, image_data& data, pixel_writer& out) {
   const std::size_t bits = std::size_t{h.channels()} * h.bit_depth;
   const std::size_t bpp = std::max<std::size_t>(1, bits / 8);
-  const std::size_t widest = (h.width * bits + 7) / 8;
-  std::vector<std::uint8_t> row(widest + 1), above(widest + 1);
+  // The bytes of a row of so many pixels.
+  const auto row_bytes = [bits](std::size_t pixels) { return (pixels * bits + 7) / 8; };
+  std::vector<std::uint8_t> row(row_bytes(h.width) + 1), above(row.size());
   const pass* passes = h.interlaced ? ADAM7 : &WHOLE;
   for (std::size_t p = 0; p < (h.interlaced ? 7u : 1u); ++p) {
     const pass& a = passes[p];
-    const std::size_t width = h.width > a.x0 ? (h.width - a.x0 + a.dx - 1) / a.dx : 0;
-    const std::size_t height = h.height > a.y0 ? (h.height - a.y0 + a.dy - 1) / a.dy : 0;
+    // The pass's pixels across and down: none where the picture is too
+    // small to reach its first (x0 and y0 are below dx and dy).
+    const std::size_t width = (h.width + a.dx - 1 - a.x0) / a.dx;
+    const std::size_t height = (h.height + a.dy - 1 - a.y0) / a.dy;
     if (width == 0) continue;
-    const std::size_t n = (width * bits + 7) / 8;
+    const std::size_t n = row_bytes(width);
     std::fill(above.begin(), above.end(), 0);
     for (std::size_t y = 0; y < height; ++y) {
       if (std::string why = data.read(row.data(), n + 1); !why.empty()) return why;
@@ -538,7 +548,7 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
     const std::string type = chunks.type();
     if (type == "IDAT") break;
     const std::uint32_t length = chunks.length_left();
-    std::uint8_t held[768];
+    std::uint8_t held[768] = {};
     if (std::string why = chunks.read(held, sizeof held); !why.empty()) return refused(std::move(why));
     if (type == "IEND") return refused("bad PNG: no IDAT chunk (no image data)");
     if (type == "IHDR") return refused("bad PNG: a second IHDR chunk");
@@ -548,14 +558,12 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
       colours = length / 3;
       out.palette(held, colours);
     } else if (type == "tRNS" && paletted) {
-      out.palette_alpha(held, std::min<std::size_t>(length, 256));
+      out.palette_alpha(held, length);
     } else if (type == "tRNS") {
       if (h.colour_type & 4) return refused("bad PNG: tRNS in a picture with alpha");
       if (length != 2 * h.channels())
         return refused("bad PNG: a tRNS chunk of " + std::to_string(length) + " bytes");
-      std::uint8_t values[6];
-      for (unsigned i = 0; i < 6; ++i) values[i] = held[i % length];
-      out.key(values);
+      out.key(held);
     } else if (critical(type)) {
       return refused("bad PNG: unknown critical chunk " + type);
     }

@@ -212,6 +212,62 @@ TEST(fit, filters_in_linear_light) {
   EXPECT_EQ(mid.r, mid.g);
 }
 
+// A small picture filtered at its own size, opacity weighting its colour
+// (stb_image_resize's Catmull-Rom, in linear light), by either way of
+// fitting: the pixels as they have always come.
+TEST(fit, filters_a_small_picture_the_same_either_way) {
+  rgb_image small;
+  small.width = 4;
+  small.height = 3;
+  small.pixels = {{10, 20, 30}, {200, 100, 50}, {0, 0, 0},    {255, 255, 255},
+                  {1, 2, 3},    {4, 5, 6},      {7, 8, 9},    {90, 80, 70},
+                  {128, 128, 128}, {60, 61, 62}, {250, 1, 2}, {3, 250, 4}};
+  small.alpha = {255, 0, 255, 128, 255, 255, 255, 255, 255, 255, 255, 1};
+  const std::vector<rgb> want = {{9, 19, 29},    {5, 9, 15},    {48, 48, 47},  {233, 233, 233},
+                                 {29, 29, 30},   {21, 14, 15},  {67, 21, 20},  {99, 90, 82},
+                                 {122, 122, 122}, {89, 64, 64}, {237, 11, 12}, {187, 74, 48}};
+  const bytes want_alpha = {242, 41, 235, 142, 254, 242, 253, 235, 255, 255, 242, 28};
+  for (const bool given : {false, true}) {
+    rgb_image copy = small;
+    const image_result r = given ? fit_to_screen(std::move(copy), 4, 3) : fit_to_screen(copy, 4, 3);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.image.width, 4);
+    EXPECT_EQ(r.image.height, 3);
+    EXPECT_EQ(r.image.pixels, want) << given;
+    EXPECT_EQ(r.image.alpha, want_alpha) << given;
+  }
+}
+
+// Given up, the picture's pixels become the scaler's input where they are,
+// in the room read_png leaves or in a vector that grows: the same result
+// as from a copy, opaque or not, and the picture is left empty.
+TEST(fit, gives_the_same_pixels_whether_it_copies_the_picture_or_takes_it) {
+  const rgb_image photo = image_of(301, 227, [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x * y),
+               static_cast<std::uint8_t>(255 - y)};
+  });
+  rgb_image clear = photo;
+  for (std::size_t i = 0; i < clear.pixels.size(); ++i)
+    clear.alpha.push_back(static_cast<std::uint8_t>(i % 5 * 60));
+  const bytes png = write_png(photo);
+  image_result decoded = read_png(png.data(), png.size());
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_GE(decoded.image.pixels.capacity() * 3, decoded.image.pixels.size() * 4);
+  for (const rgb_image* picture : {&photo, static_cast<const rgb_image*>(&clear)}) {
+    const image_result copied = fit_to_screen(*picture, 320, 200);
+    rgb_image given = *picture;  // no room to spare
+    const image_result taken = fit_to_screen(std::move(given), 320, 200);
+    EXPECT_EQ(taken.image.pixels, copied.image.pixels);
+    EXPECT_EQ(taken.image.alpha, copied.image.alpha);
+    EXPECT_TRUE(given.pixels.empty());
+    EXPECT_TRUE(given.alpha.empty());
+  }
+  const image_result copied = fit_to_screen(photo, 320, 200);
+  const image_result taken = fit_to_screen(std::move(decoded.image), 320, 200);
+  EXPECT_EQ(taken.image.pixels, copied.image.pixels);
+  EXPECT_EQ(taken.image.alpha, copied.image.alpha);
+}
+
 TEST(render, shows_one_pixel_per_cga_pixel_unless_asked_to_zoom_or_stretch) {
   const struct {
     int mode, scale;

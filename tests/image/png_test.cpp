@@ -34,6 +34,20 @@ std::vector<rgb> grey(const bytes& values) {
   return out;
 }
 
+// 256 colours (i, 255 - i, i ^ 0x55), or 300 opacities (7 i), one a byte.
+bytes full_palette() {
+  bytes p;
+  for (unsigned i = 0; i < 256; ++i)
+    p.insert(p.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                       static_cast<std::uint8_t>(i ^ 0x55)});
+  return p;
+}
+bytes many_opacities() {
+  bytes a;
+  for (unsigned i = 0; i < 300; ++i) a.push_back(static_cast<std::uint8_t>(7 * i));
+  return a;
+}
+
 TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
   const struct {
     const char* what;
@@ -73,6 +87,9 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
       {"palette, 8 bits, tRNS first", png_of(2, 1, 8, 3, 0, {{"tRNS", {0, 9}}, {"PLTE", {1, 2, 3, 4, 5, 6}}},
                                              {0, 1, 0}),
        {{4, 5, 6}, {1, 2, 3}}, {9, 0}},
+      {"palette of 256, tRNS of 300",
+       png_of(2, 1, 8, 3, 0, {{"PLTE", full_palette()}, {"tRNS", many_opacities()}}, {0, 255, 0}),
+       {{255, 0, 0xAA}, {0, 255, 0x55}}, {249, 0}},
       {"grey and alpha, 8 bits", png_of(2, 1, 8, 4, 0, {}, {0, 10, 255, 20, 0}), grey({10, 20}),
        {255, 0}},
       {"grey and alpha, 16 bits", png_of(1, 1, 16, 4, 0, {}, {0, 0xAB, 0xCD, 0x80, 0xFF}),
@@ -121,6 +138,31 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
     ASSERT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.image.pixels, c.pixels) << c.what;
     EXPECT_EQ(r.image.alpha, c.alpha) << c.what;
+  }
+}
+
+// The image data may be split anywhere between IDAT chunks one after
+// another, empty ones among them.
+TEST(png_decode, reads_image_data_across_idat_chunks) {
+  const bytes z = zlib_stored({0, 1, 2});
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return bytes(z.begin() + static_cast<std::ptrdiff_t>(from),
+                 z.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const std::vector<std::vector<bytes>> splits = {
+      {z},
+      {part(0, 4), part(4, z.size())},
+      {{}, part(0, 1), {}, part(1, 9), part(9, z.size())},
+      {z, {}, {}},
+  };
+  for (const auto& split : splits) {
+    bytes png = png_head(2, 1, 8, 0);
+    for (const bytes& idat : split) add_chunk(png, "IDAT", idat);
+    add_chunk(png, "tEXt", {'a', 0, 'b'});
+    add_chunk(png, "IEND", {});
+    const image_result r = read_png(png.data(), png.size());
+    ASSERT_EQ(r.error, "") << split.size() << " chunks";
+    EXPECT_EQ(r.image.pixels, grey({1, 2})) << split.size() << " chunks";
   }
 }
 
@@ -192,6 +234,12 @@ TEST(png_decode, refuses_what_is_wrong_with_a_reason) {
                                       {"tEXt", {'a', 0, 'b'}},
                                       {"IDAT", bytes(z.begin() + 4, z.end())},
                                       end}),
+       "bad PNG: its image data is cut short"},
+      {"the data cut short, then a damaged chunk", [&] {
+         bytes p = grey_png({{"IDAT", bytes(z.begin(), z.begin() + 4)}, {"tEXt", {'a', 0}}, end});
+         p[p.size() - 14] ^= 1;  // the tEXt chunk's CRC
+         return p;
+       }(),
        "bad PNG: its image data is cut short"},
       {"an IDAT after another chunk", grey_png({data, {"tEXt", {'a', 0}}, {"IDAT", {}}, end}),
        "bad PNG: its IDAT chunks are not one after another"},
