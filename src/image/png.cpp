@@ -201,10 +201,13 @@ class chunk_walk {
   // its CRC checked.
   std::string read(std::uint8_t* out, std::size_t room) {
     const std::size_t want = std::min<std::size_t>(room, left_);
-    for (std::size_t done = 0, got = 0; done < want; done += got) {
+    std::size_t done = 0;
+    while (done < want) {
       const std::uint8_t* p = nullptr;
+      std::size_t got;
       if (std::string why = data(want - done, p, got); !why.empty()) return why;
       std::memcpy(out + done, p, got);
+      done += got;
     }
     return finish();
   }
@@ -253,7 +256,7 @@ class image_data {
   // Adler-32, and no data follow it. The chunk after the image data is then
   // started.
   std::string finish() {
-    std::uint8_t extra = 0;
+    std::uint8_t extra;
     while (!ended_) {
       z_.next_out = &extra;
       z_.avail_out = 1;
@@ -264,7 +267,6 @@ class image_data {
       if (z_.avail_in > 0 || chunks_.length_left() > 0) return after_end();
       if (std::string why = chunks_.finish(); !why.empty()) return why;
       if (std::string why = chunks_.start(); !why.empty()) return why;
-      z_.avail_in = 0;
       if (chunks_.type() != "IDAT") {
         more_ = false;
         return {};
@@ -287,12 +289,14 @@ class image_data {
   std::string inflate_some() {
     while (z_.avail_in == 0) {
       if (!more_) return "bad PNG: its image data is cut short";
-      const std::uint8_t* p = nullptr;
-      std::size_t got = 0;
+      const std::uint8_t* p;
+      std::size_t got;
       if (std::string why = chunks_.data(PIECE, p, got); !why.empty()) return why;
-      z_.next_in = const_cast<Bytef*>(p);
-      z_.avail_in = static_cast<uInt>(got);
-      if (got > 0) continue;
+      if (got > 0) {
+        z_.next_in = const_cast<Bytef*>(p);
+        z_.avail_in = static_cast<uInt>(got);
+        continue;
+      }
       // The chunk is done: the next may hold more.
       if (std::string why = chunks_.finish(); !why.empty()) return why;
       if (std::string why = chunks_.start(); !why.empty()) return why;

@@ -25,8 +25,7 @@ TEST(png_io, reads_back_what_it_writes) {
   EXPECT_TRUE(back.image.alpha.empty());  // opaque
 }
 
-// An empty IDAT chunk is allowed, and stb_image copies nothing from a null
-// pointer for it: the sanitizers must let that pass.
+// An empty IDAT chunk is allowed: the image data goes on in the next.
 TEST(png_io, reads_a_png_whose_first_image_chunk_is_empty) {
   const rgb_image art = pattern_art(choice_of(4, 1, true, 0));
   bytes png = write_png(art);
@@ -39,7 +38,7 @@ TEST(png_io, reads_a_png_whose_first_image_chunk_is_empty) {
 }
 
 // The 13-byte IHDR chunk's data starts at byte 16: width, height, depth and
-// colour type. stb_image does not check chunk CRCs, so changed fields read.
+// colour type. The size is refused before IHDR's CRC is looked at.
 bytes with_size(bytes png, std::uint32_t width, std::uint32_t height) {
   for (int i = 0; i < 4; ++i) {
     png[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
@@ -130,8 +129,8 @@ TEST(png_io, reads_palette_indices_and_refuses_one_past_the_palette) {
   EXPECT_EQ(read_png(fifteen.data(), fifteen.size()).error, "");
 }
 
-// stb_image checks no CRC and no Adler-32: damage inside the image data
-// shows as a failed CRC, and a file cut after its data as a missing IEND.
+// Damage inside the image data shows as a failed CRC, and a file cut after
+// its data as a missing IEND.
 TEST(png_io, refuses_damaged_and_cut_pngs_with_their_reason) {
   const bytes good = write_png(pattern_art(choice_of(4, 1, true, 0)));
   bytes flipped = good;

@@ -320,7 +320,10 @@ TEST(png_decode, reads_a_piece_at_a_time_and_says_why_reading_failed) {
   EXPECT_EQ(pieces.image.width, 30);
   EXPECT_EQ(pieces.image.height, 40);
 
-  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{40}, std::size_t{200}}) {
+  // In the header, the IDAT chunk's header and its data, its CRC, IEND.
+  const std::size_t idat_crc = png.size() - 12 - 4;
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{40}, std::size_t{200}, idat_crc,
+                                    png.size() - 10}) {
     at = 0;
     const png_bytes_from failing = [&](std::uint8_t* out, std::size_t n, std::string& why) {
       if (at >= fail_at) {
