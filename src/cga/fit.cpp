@@ -71,7 +71,7 @@ image_result resized(const std::uint8_t* in, int width, int height, int screen_w
 image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height) {
   const std::size_t in_count = image.pixels.size();
   std::vector<std::uint8_t> in(in_count * 4);
-  for (std::size_t i = 0; i < in_count; ++i) {
+  for (std::size_t i = 0; i != in_count; ++i) {
     in[4 * i] = image.pixels[i].r;
     in[4 * i + 1] = image.pixels[i].g;
     in[4 * i + 2] = image.pixels[i].b;

@@ -127,7 +127,7 @@ class byte_source {
   // Exactly `n` bytes into `out`, or fewer where the file ends.
   std::size_t take(std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
-    while (done < n) {
+    while (done != n) {
       std::size_t got;
       const std::uint8_t* p = next(n - done, got);
       if (got == 0) break;
@@ -157,7 +157,6 @@ class chunk_walk {
 
   // The next chunk's length and type, or why there is none.
   std::string start() {
-    finished_ = true;  // until the header is whole
     at_ = in_.offset();
     std::uint8_t head[8];
     const std::size_t got = in_.take(head, sizeof head);
@@ -202,7 +201,7 @@ class chunk_walk {
   std::string read(std::uint8_t* out, std::size_t room) {
     const std::size_t want = std::min<std::size_t>(room, left_);
     std::size_t done = 0;
-    while (done < want) {
+    while (done != want) {
       const std::uint8_t* p = nullptr;
       std::size_t got;
       if (std::string why = data(want - done, p, got); !why.empty()) return why;
@@ -267,10 +266,7 @@ class image_data {
       if (z_.avail_in > 0 || chunks_.length_left() > 0) return after_end();
       if (std::string why = chunks_.finish(); !why.empty()) return why;
       if (std::string why = chunks_.start(); !why.empty()) return why;
-      if (chunks_.type() != "IDAT") {
-        more_ = false;
-        return {};
-      }
+      if (chunks_.type() != "IDAT") return {};
     }
   }
   // Why decoding stopped, unless the chunk it stopped in is damaged or cut
@@ -346,19 +342,19 @@ std::string unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* abo
   switch (filter) {
     case 0: break;
     case 1:
-      for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      for (std::size_t i = bpp; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
       break;
     case 2:
-      for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      for (std::size_t i = 0; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t i = 0; i != n; ++i) {
         const unsigned left = i >= bpp ? row[i - bpp] : 0u;
         row[i] = static_cast<std::uint8_t>(row[i] + ((left + above[i]) >> 1));
       }
       break;
     case 4:
-      for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t i = 0; i != n; ++i) {
         const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
         row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above[i], corner));
       }
@@ -387,9 +383,10 @@ class pixel_writer {
  public:
   pixel_writer(const png_header& h, rgb_image& image) : h_(h), image_(image) {}
 
-  void palette(const std::uint8_t* colours, std::size_t count) {
-    std::memcpy(palette_, colours, 3 * count);
-    colours_ = count;
+  // PLTE's data, checked to be at most 256 colours of 3 bytes.
+  void palette(const std::uint8_t* colours, std::size_t length) {
+    std::memcpy(palette_, colours, length);
+    colours_ = length / 3;
   }
   // tRNS of a palette picture: an opacity a colour, for as many as it gives.
   void palette_alpha(const std::uint8_t* alpha, std::size_t count) {
@@ -400,10 +397,11 @@ class pixel_writer {
   // grey picture's one are not looked at).
   void key(const std::uint8_t* values) {
     has_key_ = true;
-    for (unsigned c = 0; c < 3; ++c) {
-      key16_[c] = unsigned{values[2 * c]} << 8 | values[2 * c + 1];
-      key8_[c] = static_cast<std::uint8_t>((key16_[c] & 0xFF) * grey_scale(h_.bit_depth));
-    }
+    const auto whole = [values](unsigned c) { return unsigned{values[2 * c]} << 8 | values[2 * c + 1]; };
+    key16_ = {whole(0), whole(1), whole(2)};
+    const unsigned scale = grey_scale(h_.bit_depth);
+    const auto low = [scale](unsigned v) { return static_cast<std::uint8_t>((v & 0xFF) * scale); };
+    key8_ = {low(key16_.r), low(key16_.g), low(key16_.b)};
   }
 
   // A row of `count` pixels, the first at pixel `at`, `step` apart.
@@ -422,7 +420,7 @@ class pixel_writer {
         case 0: {
           const unsigned v = sample(s, i, d);
           const std::uint8_t g = eight(v);
-          const bool clear = has_key_ && (d == 16 ? v == key16_[0] : g == key8_[0]);
+          const bool clear = has_key_ && (d == 16 ? v == key16_.r : g == key8_.r);
           put(at, {g, g, g}, clear ? 0 : 255);
           break;
         }
@@ -430,9 +428,8 @@ class pixel_writer {
           const unsigned r = sample(s, 3 * i, d), g = sample(s, 3 * i + 1, d),
                          b = sample(s, 3 * i + 2, d);
           const rgb c{eight(r), eight(g), eight(b)};
-          const bool clear = has_key_ && (d == 16 ? r == key16_[0] && g == key16_[1] && b == key16_[2]
-                                                  : c.r == key8_[0] && c.g == key8_[1] &&
-                                                        c.b == key8_[2]);
+          const bool clear =
+              has_key_ && (d == 16 ? r == key16_.r && g == key16_.g && b == key16_.b : c == key8_);
           put(at, c, clear ? 0 : 255);
           break;
         }
@@ -487,8 +484,8 @@ class pixel_writer {
   std::uint8_t palette_[768] = {}, palette_alpha_[256] = {};
   std::size_t colours_ = 0, alphas_ = 0;
   bool has_key_ = false;
-  unsigned key16_[3] = {};
-  std::uint8_t key8_[3] = {};
+  struct { unsigned r, g, b; } key16_{};
+  rgb key8_;
   std::size_t bad_at_ = SIZE_MAX;
   unsigned bad_colour_ = 0;
 };
@@ -545,7 +542,7 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
   r.image.height = static_cast<int>(h.height);
   pixel_writer out(h, r.image);
   const bool paletted = h.colour_type == 3;
-  std::size_t colours = 0;
+  std::size_t palette_bytes = 0;
   // The chunks before the image data: the palette and tRNS are kept.
   for (;;) {
     if (std::string why = chunks.start(); !why.empty()) return refused(std::move(why));
@@ -559,8 +556,8 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
     if (type == "PLTE") {
       if (length > 768 || length % 3 != 0)
         return refused("bad PNG: a PLTE chunk of " + std::to_string(length) + " bytes");
-      colours = length / 3;
-      out.palette(held, colours);
+      out.palette(held, length);
+      palette_bytes = length;
     } else if (type == "tRNS" && paletted) {
       out.palette_alpha(held, length);
     } else if (type == "tRNS") {
@@ -572,7 +569,7 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
       return refused("bad PNG: unknown critical chunk " + type);
     }
   }
-  if (paletted && colours == 0) return refused("bad PNG: no PLTE chunk");
+  if (paletted && palette_bytes == 0) return refused("bad PNG: no PLTE chunk");
 
   image_data data(chunks);
   if (std::string why = data.open(); !why.empty()) return refused(std::move(why));
@@ -598,7 +595,7 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
   std::size_t given = 0;
   const png_bytes_from from = [&](std::uint8_t* out, std::size_t want, std::string&) {
     const std::size_t k = std::min(want, n - given);
-    if (k > 0) std::memcpy(out, data + given, k);
+    std::copy_n(data + given, k, out);
     given += k;
     return k;
   };
@@ -607,7 +604,7 @@ image_result read_png(const std::uint8_t* data, std::size_t n) {
 
 std::vector<std::uint8_t> write_png(const rgb_image& image) {
   std::vector<std::uint8_t> raw(image.pixels.size() * 3);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+  for (std::size_t i = 0; i != image.pixels.size(); ++i) {
     raw[3 * i] = image.pixels[i].r;
     raw[3 * i + 1] = image.pixels[i].g;
     raw[3 * i + 2] = image.pixels[i].b;

@@ -267,6 +267,80 @@ TEST(fit, gives_the_same_pixels_whether_it_copies_the_picture_or_takes_it) {
   EXPECT_EQ(taken.image.alpha, copied.image.alpha);
 }
 
+// A wide picture is centred with as much empty screen above as below.
+TEST(fit, centres_a_wide_picture_between_empty_bands) {
+  const rgb_image f = fit_to_screen(flat(400, 100, rgb{9, 9, 9}), 320, 200).image;
+  for (int y = 0; y < 200; ++y) {
+    const bool inside = y >= 66 && y < 133;  // 67 high
+    EXPECT_EQ(f.alpha[static_cast<std::size_t>(y * 320 + 5)], inside ? 255 : 0) << y;
+  }
+}
+
+TEST(fit, finds_whole_factors_of_the_screen) {
+  const struct {
+    int width, height, factor;
+  } cases[] = {
+      {320, 200, 1}, {640, 400, 2}, {960, 600, 3}, {640, 200, 0}, {320, 400, 0},
+      {641, 400, 0}, {640, 401, 0}, {160, 100, 0}, {0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(whole_factor(c.width, c.height, 320, 200), c.factor) << c.width << " x " << c.height;
+}
+
+// Each block's most common colour and opacity, the first of equals in the
+// block's order, row by row.
+TEST(fit, reduces_blocks_to_their_most_common_colour) {
+  const rgb a{1, 2, 3}, b{200, 100, 0}, c{7, 7, 7};
+  rgb_image image;
+  image.width = 6;
+  image.height = 2;
+  image.pixels = {a, b, b, b, c, a,  //
+                  b, b, a, c, c, c};
+  const rgb_image out = reduce_by(image, 2);
+  EXPECT_EQ(out.width, 3);
+  EXPECT_EQ(out.height, 1);
+  EXPECT_EQ(out.pixels, (std::vector<rgb>{b, b, c}));
+  EXPECT_TRUE(out.alpha.empty());
+  // Block 2 ties a and c two each: a comes first. Opacity counts too: in
+  // block 3 clear a ties opaque a, and comes first.
+  image.pixels = {a, b, a, c, a, a,  //
+                  b, b, c, a, a, a};
+  image.alpha = {255, 255, 255, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const rgb_image clear = reduce_by(image, 2);
+  EXPECT_EQ(clear.pixels, (std::vector<rgb>{b, a, a}));
+  EXPECT_EQ(clear.alpha, (bytes{255, 255, 0}));
+  const rgb_image third = reduce_by(image, 3);
+  EXPECT_EQ(third.width, 2);
+  EXPECT_EQ(third.height, 0);
+}
+
+// Fitted pixels become the nearest of the source's colours, opacity
+// counting; wholly transparent ones stay as they are.
+TEST(fit, snaps_fitted_pixels_to_the_source_colours) {
+  rgb_image source;
+  source.width = 4;
+  source.height = 1;
+  source.pixels = {{255, 0, 0}, {0, 0, 255}, {255, 255, 255}, {128, 128, 128}};
+  source.alpha = {255, 255, 255, 128};
+  rgb_image fitted;
+  fitted.width = 5;
+  fitted.height = 1;
+  fitted.pixels = {{250, 10, 10}, {10, 10, 240}, {240, 240, 240}, {130, 130, 130}, {1, 2, 3}};
+  fitted.alpha = {255, 255, 255, 130, 0};
+  const rgb_image out = snap_to_colours(fitted, source);
+  EXPECT_EQ(out.pixels, (std::vector<rgb>{{255, 0, 0}, {0, 0, 255}, {255, 255, 255},
+                                          {128, 128, 128}, {1, 2, 3}}));
+  EXPECT_EQ(out.alpha, (bytes{255, 255, 255, 128, 0}));
+  // Opaque fitted pixels keep no opacity of their own.
+  fitted.alpha.clear();
+  source.alpha.clear();
+  const rgb_image opaque = snap_to_colours(fitted, source);
+  EXPECT_EQ(opaque.pixels[2], (rgb{255, 255, 255}));
+  EXPECT_TRUE(opaque.alpha.empty());
+  // With no source colours, nothing changes.
+  EXPECT_EQ(snap_to_colours(fitted, rgb_image{}).pixels, fitted.pixels);
+}
+
 TEST(render, shows_one_pixel_per_cga_pixel_unless_asked_to_zoom_or_stretch) {
   const struct {
     int mode, scale;

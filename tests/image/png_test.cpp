@@ -57,6 +57,8 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
   } cases[] = {
       // Grey below 8 bits is scaled to 0..255.
       {"grey, 1 bit", png_of(3, 1, 1, 0, 0, {}, {0, 0xA0}), grey({255, 0, 255}), {}},
+      {"grey, 1 bit, 10 wide", png_of(10, 1, 1, 0, 0, {}, {0, 0x01, 0x80}),
+       grey({0, 0, 0, 0, 0, 0, 0, 255, 255, 0}), {}},
       {"grey, 2 bits", png_of(4, 1, 2, 0, 0, {}, {0, 0x1B}), grey({0, 0x55, 0xAA, 0xFF}), {}},
       {"grey, 4 bits, odd width", png_of(3, 1, 4, 0, 0, {}, {0, 0x1F, 0x70}),
        grey({0x11, 0xFF, 0x77}), {}},
@@ -82,8 +84,8 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
       {"palette, 1 bit, tRNS", png_of(3, 1, 1, 3, 0, {{"PLTE", {1, 2, 3, 4, 5, 6}}, {"tRNS", {7}}},
                                       {0, 0x40}),
        {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, {7, 255, 7}},
-      {"palette, 4 bits", png_of(2, 1, 4, 3, 0, {{"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}}}, {0, 0x21}),
-       {{7, 8, 9}, {4, 5, 6}}, {}},
+      {"palette, 4 bits", png_of(3, 1, 4, 3, 0, {{"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}}}, {0, 0x21, 0x00}),
+       {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}}, {}},
       {"palette, 8 bits, tRNS first", png_of(2, 1, 8, 3, 0, {{"tRNS", {0, 9}}, {"PLTE", {1, 2, 3, 4, 5, 6}}},
                                              {0, 1, 0}),
        {{4, 5, 6}, {1, 2, 3}}, {9, 0}},
@@ -94,7 +96,8 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
        {255, 0}},
       {"grey and alpha, 16 bits", png_of(1, 1, 16, 4, 0, {}, {0, 0xAB, 0xCD, 0x80, 0xFF}),
        grey({0xAB}), {0x80}},
-      {"RGBA, 8 bits", png_of(1, 1, 8, 6, 0, {}, {0, 1, 2, 3, 4}), {{1, 2, 3}}, {4}},
+      {"RGBA, 8 bits", png_of(2, 1, 8, 6, 0, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}), {{1, 2, 3}, {5, 6, 7}},
+       {4, 8}},
       {"RGBA, 16 bits", png_of(1, 1, 16, 6, 0, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}), {{1, 3, 5}}, {7}},
       {"RGBA, all opaque", png_of(1, 1, 8, 6, 0, {}, {0, 1, 2, 3, 255}), {{1, 2, 3}}, {}},
       // Sub, Up and Average on 3-byte pixels.
@@ -117,6 +120,9 @@ TEST(png_decode, gives_the_pixels_of_every_colour_type_depth_and_filter) {
       // Filters work on bytes a pixel apart: 2 at 16-bit grey, 1 below 8 bits.
       {"Sub at 16 bits", png_of(2, 1, 16, 0, 0, {}, {1, 0x10, 0xF0, 0x00, 0x20}), grey({0x10, 0x10}),
        {}},
+      {"Sub at 16-bit RGBA", png_of(2, 1, 16, 6, 0, {},
+                                    {1, 10, 0, 20, 0, 30, 0, 40, 0, 1, 0, 2, 0, 3, 0, 4, 0}),
+       {{10, 20, 30}, {11, 22, 33}}, {40, 44}},
       {"Sub at 4 bits", png_of(4, 1, 4, 0, 0, {}, {1, 0x12, 0x11}), grey({0x11, 0x22, 0x22, 0x33}),
        {}},
       // Adam7: the passes' pixels in place, each pass's first row above zeros.
@@ -163,6 +169,85 @@ TEST(png_decode, reads_image_data_across_idat_chunks) {
     const image_result r = read_png(png.data(), png.size());
     ASSERT_EQ(r.error, "") << split.size() << " chunks";
     EXPECT_EQ(r.image.pixels, grey({1, 2})) << split.size() << " chunks";
+  }
+}
+
+// Every pass of Adam7 in a 10 x 10 grey picture of 10 y + x: the passes'
+// first pixels and steps are the standard's.
+TEST(png_decode, puts_every_interlaced_pass_in_place) {
+  const struct {
+    unsigned x0, y0, dx, dy;
+  } passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  bytes rows;
+  for (const auto& p : passes)
+    for (unsigned y = p.y0; y < 10; y += p.dy) {
+      rows.push_back(0);
+      for (unsigned x = p.x0; x < 10; x += p.dx) rows.push_back(static_cast<std::uint8_t>(10 * y + x));
+    }
+  const bytes png = png_of(10, 10, 8, 0, 1, {}, rows);
+  const image_result r = read_png(png.data(), png.size());
+  ASSERT_EQ(r.error, "");
+  bytes values;
+  for (unsigned v = 0; v < 100; ++v) values.push_back(static_cast<std::uint8_t>(v));
+  EXPECT_EQ(r.image.pixels, grey(values));
+}
+
+// The pixels have room for a third more, which fit_to_screen takes to make
+// them RGBA in place: a picture of 1 pixel has room for 2.
+TEST(png_decode, leaves_room_for_a_third_more_pixels) {
+  for (const std::uint32_t width : {1u, 2u, 3u, 7u}) {
+    bytes rows = {0};
+    rows.resize(1 + 3 * width, 9);
+    const bytes png = png_of(width, 1, 8, 2, 0, {}, rows);
+    const image_result r = read_png(png.data(), png.size());
+    ASSERT_EQ(r.error, "");
+    EXPECT_GE(r.image.pixels.capacity() * 3, r.image.pixels.size() * 4) << width;
+  }
+}
+
+// What IHDR alone tells: the size within the limits, the depth the colour
+// type takes; and the most bytes a PNG of the header can hold.
+TEST(png_decode, reads_and_bounds_the_header) {
+  const bytes good = png_head(2, 1, 8, 0);
+  bytes not_ihdr = good;
+  not_ihdr[15] = 'X';
+  const struct {
+    const char* what;
+    bytes png;
+    const char* error;
+  } cases[] = {
+      {"32 bytes", bytes(good.begin(), good.begin() + 32), "bad PNG: no IHDR chunk"},
+      {"IHDX", not_ihdr, "bad PNG: no IHDR chunk"},
+      {"16384 x 1", png_head(16384, 1, 8, 0), ""},
+      {"1 x 16384", png_head(1, 16384, 8, 0), ""},
+      {"4096 x 4096", png_head(4096, 4096, 16, 6), ""},
+      {"16385 x 1", png_head(16385, 1, 8, 0), "too large: 16385 x 1"},
+      {"1 x 16385", png_head(1, 16385, 8, 0), "too large: 1 x 16385"},
+      {"4097 x 4096", png_head(4097, 4096, 8, 0), "too large: 4097 x 4096"},
+      {"2^24 wide", png_head(1u << 24, 1, 8, 0), "too large: 16777216 x 1"},
+      {"RGB at 4 bits", png_head(1, 1, 4, 2), "bad PNG: bit depth 4 with colour type 2"},
+      {"type 5", png_head(1, 1, 8, 5), "bad PNG: bit depth 8 with colour type 5"},
+      {"palette at 16 bits", png_head(1, 1, 16, 3), "bad PNG: bit depth 16 with colour type 3"},
+      {"grey at 3 bits", png_head(1, 1, 3, 0), "bad PNG: bit depth 3 with colour type 0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_png_header(c.png.data(), c.png.size()).error, c.error) << c.what;
+
+  const struct {
+    bytes head;
+    std::size_t bound;
+  } bounds[] = {
+      // 10 rows of 301 bytes, a quarter more, 16 MiB and the signature.
+      {png_head(100, 10, 8, 2), 8 + 3010 + 752 + (std::size_t{16} << 20)},
+      // And for the passes' rows, 8 bytes a row and 8 rows more.
+      {png_head(100, 10, 8, 2, 1), 8 + 3154 + 788 + (std::size_t{16} << 20)},
+      {png_head(9, 4, 1, 0), 8 + 12 + 3 + (std::size_t{16} << 20)},
+      {png_head(8, 4, 1, 0), 8 + 8 + 2 + (std::size_t{16} << 20)},
+  };
+  for (const auto& b : bounds) {
+    const png_header h = read_png_header(b.head.data(), b.head.size());
+    EXPECT_EQ(png_file_bound(h), b.bound) << h.width << " x " << h.height;
   }
 }
 
@@ -241,6 +326,12 @@ TEST(png_decode, refuses_what_is_wrong_with_a_reason) {
          return p;
        }(),
        "bad PNG: its image data is cut short"},
+      {"a damaged last chunk, nothing after it", [&] {
+         bytes p = grey_png({{"IDAT", bytes(z.begin(), z.end() - 4)}});
+         p.back() ^= 1;
+         return p;
+       }(),
+       "bad PNG: its IDAT chunk at byte 33 fails its CRC (the file is damaged)"},
       {"an IDAT after another chunk", grey_png({data, {"tEXt", {'a', 0}}, {"IDAT", {}}, end}),
        "bad PNG: its IDAT chunks are not one after another"},
       {"PLTE after the data", grey_png({data, {"PLTE", {1, 2, 3}}, end}),
@@ -317,6 +408,14 @@ TEST(png_decode, reads_a_piece_at_a_time_and_says_why_reading_failed) {
   const image_result pieces = read_png(bytewise, SIZE_MAX);
   ASSERT_EQ(pieces.error, "");
   EXPECT_EQ(pieces.image.pixels, whole.image.pixels);
+  at = 0;
+  const png_bytes_from twenties = [&](std::uint8_t* out, std::size_t n, std::string&) {
+    const std::size_t k = std::min({n, png.size() - at, std::size_t{20}});
+    std::copy_n(png.begin() + static_cast<std::ptrdiff_t>(at), k, out);
+    at += k;
+    return k;
+  };
+  EXPECT_EQ(read_png(twenties, png.size()).image.pixels, whole.image.pixels);
   EXPECT_EQ(pieces.image.width, 30);
   EXPECT_EQ(pieces.image.height, 40);
 
