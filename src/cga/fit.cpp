@@ -155,7 +155,7 @@ rgb_image snap_to_colours(const rgb_image& fitted, const rgb_image& source) {
   }
   const std::vector<cga_colours::entry> colours = cga_colours::distinct_colours(runs);
   rgb_image out = fitted;
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+  for (std::size_t i = 0; i != out.pixels.size(); ++i) {
     const std::uint8_t a = out.alpha_at(i);
     if (a == 0 || colours.empty()) continue;
     const oklab lab = to_oklab(out.pixels[i]);

@@ -200,14 +200,10 @@ class chunk_walk {
   // its CRC checked.
   std::string read(std::uint8_t* out, std::size_t room) {
     const std::size_t want = std::min<std::size_t>(room, left_);
-    std::size_t done = 0;
-    while (done != want) {
-      const std::uint8_t* p = nullptr;
-      std::size_t got;
-      if (std::string why = data(want - done, p, got); !why.empty()) return why;
-      std::memcpy(out + done, p, got);
-      done += got;
-    }
+    const std::size_t got = in_.take(out, want);
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, out, static_cast<uInt>(got)));
+    left_ -= static_cast<std::uint32_t>(got);
+    if (got < want) return in_.why().empty() ? cut() : in_.why();
     return finish();
   }
   const std::string& type() const { return type_; }

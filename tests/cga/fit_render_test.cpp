@@ -309,6 +309,13 @@ TEST(fit, reduces_blocks_to_their_most_common_colour) {
   const rgb_image clear = reduce_by(image, 2);
   EXPECT_EQ(clear.pixels, (std::vector<rgb>{b, a, a}));
   EXPECT_EQ(clear.alpha, (bytes{255, 255, 0}));
+  // Each block is its own rows: a tie in the first is not broken by the
+  // next block's rows.
+  rgb_image tall;
+  tall.width = 2;
+  tall.height = 4;
+  tall.pixels = {a, b, a, b, b, b, a, a};
+  EXPECT_EQ(reduce_by(tall, 2).pixels, (std::vector<rgb>{a, b}));
   const rgb_image third = reduce_by(image, 3);
   EXPECT_EQ(third.width, 2);
   EXPECT_EQ(third.height, 0);
@@ -339,6 +346,35 @@ TEST(fit, snaps_fitted_pixels_to_the_source_colours) {
   EXPECT_TRUE(opaque.alpha.empty());
   // With no source colours, nothing changes.
   EXPECT_EQ(snap_to_colours(fitted, rgb_image{}).pixels, fitted.pixels);
+}
+
+// A colour that comes once, between its own colour at another opacity and
+// others, is among those snapped to; of two as near, the first (the lower
+// opacity) is taken.
+TEST(fit, snaps_to_every_colour_and_opacity_of_the_source) {
+  const rgb r{255, 0, 0}, b{0, 0, 255}, g{0, 255, 0}, y{255, 255, 0}, w{255, 255, 255},
+      c{0, 255, 255};
+  rgb_image source;
+  source.width = 9;
+  source.height = 1;
+  source.pixels = {r, r, b, g, y, y, w, c, w};
+  source.alpha = {255, 128, 128, 128, 128, 255, 255, 128, 128};
+  rgb_image fitted;
+  fitted.width = 3;
+  fitted.height = 1;
+  fitted.pixels = {{250, 5, 5}, {250, 250, 5}, {250, 250, 250}};
+  fitted.alpha = {128, 128, 128};
+  const rgb_image out = snap_to_colours(fitted, source);
+  EXPECT_EQ(out.pixels, (std::vector<rgb>{r, y, w}));
+  EXPECT_EQ(out.alpha, (bytes{128, 128, 128}));
+
+  source.width = 2;
+  source.pixels = {r, r};
+  source.alpha = {254, 252};
+  fitted.width = 1;
+  fitted.pixels = {r};
+  fitted.alpha = {253};
+  EXPECT_EQ(snap_to_colours(fitted, source).alpha, (bytes{252}));
 }
 
 TEST(render, shows_one_pixel_per_cga_pixel_unless_asked_to_zoom_or_stretch) {

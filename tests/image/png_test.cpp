@@ -172,7 +172,7 @@ TEST(png_decode, reads_image_data_across_idat_chunks) {
   }
 }
 
-// Every pass of Adam7 in a 10 x 10 grey picture of 10 y + x: the passes'
+// Every pass of Adam7 in a 13 x 13 grey picture of 13 y + x: the passes'
 // first pixels and steps are the standard's.
 TEST(png_decode, puts_every_interlaced_pass_in_place) {
   const struct {
@@ -181,16 +181,33 @@ TEST(png_decode, puts_every_interlaced_pass_in_place) {
                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   bytes rows;
   for (const auto& p : passes)
-    for (unsigned y = p.y0; y < 10; y += p.dy) {
+    for (unsigned y = p.y0; y < 13; y += p.dy) {
       rows.push_back(0);
-      for (unsigned x = p.x0; x < 10; x += p.dx) rows.push_back(static_cast<std::uint8_t>(10 * y + x));
+      for (unsigned x = p.x0; x < 13; x += p.dx) rows.push_back(static_cast<std::uint8_t>(13 * y + x));
     }
-  const bytes png = png_of(10, 10, 8, 0, 1, {}, rows);
+  const bytes png = png_of(13, 13, 8, 0, 1, {}, rows);
   const image_result r = read_png(png.data(), png.size());
   ASSERT_EQ(r.error, "");
   bytes values;
-  for (unsigned v = 0; v < 100; ++v) values.push_back(static_cast<std::uint8_t>(v));
+  for (unsigned v = 0; v < 169; ++v) values.push_back(static_cast<std::uint8_t>(v));
   EXPECT_EQ(r.image.pixels, grey(values));
+}
+
+// A PNG of more than the 64 KiB read at a time, from memory.
+TEST(png_decode, reads_a_png_of_many_pieces_from_memory) {
+  rgb_image noise;
+  noise.width = noise.height = 200;
+  std::uint32_t state = 1;
+  for (int i = 0; i < 200 * 200; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.pixels.push_back({static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
+                            static_cast<std::uint8_t>(state >> 8)});
+  }
+  const bytes png = write_png(noise);
+  ASSERT_GT(png.size(), std::size_t{1} << 16);
+  const image_result r = read_png(png.data(), png.size());
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.image.pixels, noise.pixels);
 }
 
 // The pixels have room for a third more, which fit_to_screen takes to make
