@@ -27,7 +27,8 @@ With --dos (or --files naming them) the DOS routines are mutated
 each against the tests that reach it (DOS_TESTS), one at a time, the
 cheapest first, until one fails: the host-built GoogleTest programs that
 link the routine compiled as strict C89 by gcc and by clang
-(sprite_draw_tests_* for cga_sprite.c), then the CTest tests that compile it themselves:
+(dos_screen_tests_* for cga_unpack.c and cga_load.c, sprite_draw_tests_*
+for cga_sprite.c), then the CTest tests that compile it themselves:
 dos.host_unpack (gcc and clang under the sanitizers) and the ones built
 with bcc and run in DOSBox, a few seconds each (dos.damaged, dos.screenshot,
 dos.load_screen, dos.sprite_screen). cga_bios.c is built for bcc alone
@@ -72,13 +73,15 @@ TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
 CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests"]
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
-DOS_TARGETS = ["sprite_draw_tests_gcc", "sprite_draw_tests_clang"]
+DOS_TARGETS = ["sprite_draw_tests_gcc", "sprite_draw_tests_clang",
+               "dos_screen_tests_gcc", "dos_screen_tests_clang"]
 # For each file of dos/: the host-built GoogleTest programs that reach it,
 # then the CTest tests that compile it themselves (with gcc and clang, or
 # with bcc and run it in DOSBox), cheapest first; the first failure kills.
 DOS_TESTS = {
-    "dos/cga_unpack.c": ([], ["dos.host_unpack", "dos.damaged", "dos.screenshot"]),
-    "dos/cga_load.c": ([], ["dos.load_screen"]),
+    "dos/cga_unpack.c": (["dos_screen_tests_gcc", "dos_screen_tests_clang"],
+                         ["dos.host_unpack", "dos.damaged", "dos.screenshot"]),
+    "dos/cga_load.c": (["dos_screen_tests_gcc", "dos_screen_tests_clang"], ["dos.load_screen"]),
     "dos/cga_sprite.c": (["sprite_draw_tests_gcc", "sprite_draw_tests_clang"],
                          ["dos.sprite_screen"]),
     "dos/cga_bios.c": ([], ["dos.damaged", "dos.load_screen", "dos.sprite_screen",
