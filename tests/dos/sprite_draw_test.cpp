@@ -689,6 +689,31 @@ TEST(tilemap_draw, windows_scrolled_to_any_pixel) {
   }
 }
 
+// A window whose corner lies far off the picture, and that reaches onto
+// it, shows the map from a map pixel as far out: the corner that matters
+// is where the map lands, near the picture.
+TEST(tilemap_draw, windows_from_far_off_the_picture) {
+  struct far_case {
+    cga_window window;
+    int map_x, map_y;
+  };
+  const far_case cases[] = {
+      {{-70000, 0, 70320, 200}, -70000, 0},
+      {{0, -70000, 320, 70200}, 0, -70000},
+      {{-70000, -70000, 70100, 70100}, -70003, -69998},
+      {{INT_MIN, 0, UINT_MAX, 200}, INT_MIN + 5, 0},
+      {{0, INT_MIN, 320, UINT_MAX}, 0, INT_MIN + 2},
+  };
+  const map_case c = MAPS[1];
+  const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+  const routine_map r(m);
+  const picture background = random_picture(c.bits, 53);
+  for (const far_case& f : cases) {
+    expect_map_drawn(c, m, r, background, &f.window, f.map_x, f.map_y);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // ---- Damaged tile maps ----
 
 TEST(tilemap_draw, entries_that_are_no_tile_are_refused_where_they_would_be_drawn) {
@@ -734,6 +759,51 @@ TEST(tilemap_draw, entries_that_are_no_tile_are_refused_where_they_would_be_draw
   EXPECT_EQ(cga_tilemap_draw(&r.record, 0, 0), CGA_MALFORMED);
   r.packed.map[2 * 7 + 3] = UINT_MAX;
   EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED);
+}
+
+// Maps at each limit are drawn; one step past it they are refused.
+TEST(tilemap_draw, maps_at_the_limits_are_drawn_and_past_them_refused) {
+  struct limit_case {
+    const char* what;
+    unsigned tile_width, tile_height, bits, tiles, columns, rows;
+    int result;
+  };
+  const limit_case cases[] = {
+      {"a tile 32767 pixels tall", 4, 32767, 2, 1, 1, 1, CGA_OK},
+      {"a tile 32768 pixels tall", 4, 32768, 2, 1, 1, 1, CGA_MALFORMED},
+      {"32767 rows of tiles a pixel tall", 4, 1, 2, 1, 1, 32767, CGA_OK},
+      {"32768 rows of tiles a pixel tall", 4, 1, 2, 1, 1, 32768, CGA_MALFORMED},
+      {"65535 tiles of a byte", 4, 1, 2, 65535, 1, 1, CGA_OK},
+      {"65536 tiles of a byte", 4, 1, 2, 65536, 1, 1, CGA_MALFORMED},
+      {"one tile of 65535 bytes", 12, 21845, 2, 1, 1, 1, CGA_OK},
+      {"one tile of 65538 bytes", 12, 21846, 2, 1, 1, 1, CGA_MALFORMED},
+      {"32767 rows at 1 bit", 8, 1, 1, 1, 1, 32767, CGA_OK},
+      {"8191 columns, 32764 pixels across", 4, 1, 2, 1, 8191, 1, CGA_OK},
+      {"8192 columns, 32768 pixels across", 4, 1, 2, 1, 8192, 1, CGA_MALFORMED},
+  };
+  for (const limit_case& c : cases) {
+    // Every tile byte 0x6C; every entry the last tile.
+    const bytes tile_data(c.tile_width * c.bits / 8 * c.tile_height * c.tiles, 0x6C);
+    const std::vector<unsigned> map(c.columns * c.rows, c.tiles - 1);
+    const cga_tilemap m{c.tile_width, c.tile_height, c.tiles,           c.columns,
+                        c.rows,       tile_data.data(), map.data(), c.bits};
+    EXPECT_EQ(cga_tilemap_check(&m), c.result) << c.what;
+    guarded_buffer buffer;
+    EXPECT_EQ(cga_tilemap_draw_linear(buffer.picture_bytes(), &m, 0, 0), c.result) << c.what;
+    const cga_window window{0, 0, 640, 200};
+    EXPECT_EQ(cga_tilemap_draw_window_linear(buffer.picture_bytes(), &m, &window, 0, 0), c.result)
+        << c.what;
+    const std::uint8_t* drawn = buffer.picture_bytes();
+    if (c.result == CGA_OK) {
+      EXPECT_EQ(drawn[0], 0x6C) << c.what;
+      const unsigned across = c.columns * c.tile_width * c.bits / 8;
+      if (across < 80) {
+        EXPECT_EQ(drawn[across], GUARD_BYTE) << c.what;
+      }
+    } else {
+      EXPECT_EQ(drawn[0], GUARD_BYTE) << c.what;
+    }
+  }
 }
 
 struct map_damage {

@@ -84,8 +84,10 @@ DOS_TESTS = {
     "dos/cga_load.c": (["dos_screen_tests_gcc", "dos_screen_tests_clang"], ["dos.load_screen"]),
     "dos/cga_sprite.c": (["sprite_draw_tests_gcc", "sprite_draw_tests_clang"],
                          ["dos.sprite_screen"]),
-    "dos/cga_bios.c": ([], ["dos.damaged", "dos.load_screen", "dos.sprite_screen",
-                            "dos.screenshot"]),
+    # dos.sprite_screen calls every routine of cga_bios.c; a program that
+    # hangs costs a screenshot test a minute, dos.damaged two.
+    "dos/cga_bios.c": ([], ["dos.sprite_screen", "dos.load_screen", "dos.screenshot",
+                            "dos.damaged"]),
 }
 # The strict C89 that the tests compile a routine with, on the host and for
 # DOS: a mutant that one of them refuses does not compile.
