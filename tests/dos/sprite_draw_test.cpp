@@ -499,6 +499,36 @@ TEST(sprite_draw, a_frame_that_does_not_exist_is_refused) {
   EXPECT_EQ(cga_sprite_save(&r.record, 10, 10, under.data()), CGA_OK);
 }
 
+// The data size of records that are sound at the narrowest widths, and of
+// rows that end a bit into a byte, and refused ones beside them.
+TEST(sprite_draw, data_sizes_of_narrow_sprites) {
+  struct size_case {
+    unsigned width, height, frames, shifts, bytes_per_row, size;
+  };
+  const size_case cases[] = {
+      {1, 3, 1, 4, 2, 48},   // 2 bits: (2 + 7) / 8 + 1 bytes a row
+      {1, 3, 1, 8, 2, 96},   // 1 bit
+      {9, 2, 1, 8, 3, 96},   // 9 bits: a bit into the second byte
+      {9, 2, 1, 8, 2, 0},    // a row that leaves the ninth bit out
+      {17, 1, 2, 8, 4, 128},
+      {0, 3, 1, 4, 1, 0},    // no width, whatever the row says
+  };
+  const bytes data(256, 0);
+  for (const size_case& c : cases) {
+    const cga_sprite s{c.width, c.height, c.frames, c.shifts, c.bytes_per_row, data.data()};
+    EXPECT_EQ(cga_sprite_data_size(&s), c.size)
+        << c.width << " x " << c.height << ", shifts " << c.shifts << ", " << c.bytes_per_row
+        << " bytes a row";
+  }
+  // And a 9-pixel 1-bit sprite, packed, is drawn at every shift.
+  const model_sprite m = make_sprite(9, 2, 1, 1);
+  const routine_sprite r(m);
+  ASSERT_EQ(cga_sprite_data_size(&r.record), 96u);
+  const picture background = random_picture(1, 59);
+  for (int x : {0, 1, 3, 7, 630, 632})
+    expect_sprite_drawn({"9 x 2 at 1 bit", 9, 2, 1, 1}, m, r, background, 0, x, 5);
+}
+
 TEST(sprite_draw, the_largest_sprite_a_segment_holds_is_drawn) {
   // 65528 bytes of data: the whole of it read, nothing past it.
   std::vector<sprite_frame> frames(1);
@@ -687,6 +717,42 @@ TEST(tilemap_draw, windows_scrolled_to_any_pixel) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Tiles whose rows take 8 bytes and more, at 2 bits and at 1.
+TEST(tilemap_draw, tiles_of_wide_rows) {
+  const map_case cases[] = {
+      {"32 x 3 tiles at 2 bits, 3 x 2", 32, 3, 2, 3, 2, 2},
+      {"28 x 2 tiles at 2 bits, 2 x 2", 28, 2, 2, 2, 2, 3},
+      {"72 x 2 tiles at 1 bit, 2 x 3", 72, 2, 1, 2, 3, 2},
+  };
+  for (const map_case& c : cases) {
+    const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+    const routine_map r(m);
+    const picture background = random_picture(c.bits, 61);
+    for (int x : {0, 3, -5, 17})
+      for (int y : {0, 1, -1}) {
+        expect_map_drawn(c, m, r, background, nullptr, x, y);
+        if (HasFatalFailure()) return;
+      }
+  }
+}
+
+// Every entry is checked, the last one too.
+TEST(tilemap_draw, the_check_reads_every_entry) {
+  const map_case c = MAPS[1];
+  const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+  for (std::size_t bad : {std::size_t{0}, std::size_t{50}, m.map.size() - 1}) {
+    routine_map r(m);
+    r.packed.map[bad] = r.packed.tiles;
+    EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED) << "entry " << bad;
+  }
+  // A map of one entry.
+  const model_map one = make_map(8, 2, 2, 1, 1, 1);
+  routine_map r(one);
+  EXPECT_EQ(cga_tilemap_check(&r.record), CGA_OK);
+  r.packed.map[0] = 1;
+  EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED);
 }
 
 // A window whose corner lies far off the picture, and that reaches onto
