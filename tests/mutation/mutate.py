@@ -36,7 +36,8 @@ dos.load_screen, dos.sprite_screen). cga_bios.c is built for bcc alone
 mutated), so only the DOSBox tests reach it; its inline assembly is
 mutated too: a number moved by one, jz and jnz swapped, an instruction
 deleted. A mutant that bcc, gcc or clang (strict C89, warnings as errors)
-refuses does not compile. A DOS file's mutant takes some 5 to 30 seconds.
+refuses does not compile. A DOS file's mutant takes some 5 to 30 seconds, a
+minute or two when it hangs a DOS program.
 
 A survivor that cannot change behaviour (equivalent) is listed, with why,
 in tests/mutation/equivalent.txt by its key; the figure is killed / (compiled
