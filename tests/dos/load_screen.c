@@ -13,7 +13,9 @@ int main(void)
     FILE *ready;
 
     cga_set_mode(PICTURE_MODE);
+#ifdef PICTURE_COLOURS
     cga_set_colour_select(PICTURE_COLOURS);
+#endif
     for (i = 0; i < 4; ++i)
         results[i] = cga_load_screen(names[i]);
     ready = fopen("DRAWN.TXT", "w");

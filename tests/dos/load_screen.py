@@ -3,7 +3,8 @@
 screen file written by `cgapcx unpack` shows, in a screenshot, exactly what
 netpbm's pcxtoppm decodes from the picture, in 320 x 200 and in 640 x 200;
 a missing file gives CGA_FILE_ERROR, a short one CGA_SHORT and a long one
-CGA_TOO_LONG.
+CGA_TOO_LONG. One case leaves the colours as cga_set_mode() sets them: the
+BIOS's 0x30 for mode 4.
 
 usage: load_screen.py CGAPCX_BINARY SCREENSHOT_DIR"""
 
@@ -21,11 +22,14 @@ DOS_DIR = os.path.join(screenshot.SOURCE_DIR, "dos")
 RESULTS = "-4 -1 -2 0\n"
 
 
-def build(tools, directory, c):
+def build(tools, directory, c, set_colours):
+    # Without PICTURE_COLOURS the program leaves the colour-select register
+    # as the mode set it.
+    colours = [f"-DPICTURE_COLOURS={c.colours:#04x}"] if set_colours else []
     sources = [os.path.join(HERE, "load_screen.c")] + [
         os.path.join(DOS_DIR, n) for n in ("cga_load.c", "cga_unpack.c", "cga_bios.c")]
     run = subprocess.run([tools["bcc"], "-Md", "-ansi", "-I" + DOS_DIR,
-                          f"-DPICTURE_MODE={c.mode}", f"-DPICTURE_COLOURS={c.colours:#04x}",
+                          f"-DPICTURE_MODE={c.mode}", *colours,
                           "-o", os.path.join(directory, "SHOW.COM")] + sources,
                          capture_output=True, text=True, timeout=300)
     compat.check(run.returncode == 0, f"{c.name}: bcc failed:\n{run.stdout}{run.stderr}")
@@ -62,16 +66,18 @@ def test(work):
                              timeout=60)
     compat.check(run.returncode == 0, f"ppmtopcx: {run.stderr!r}")
 
-    cases = [screenshot.case("load_testcard", "TESTCARD.PCX", 4, 0x30, "the test card"),
-             screenshot.case("load_wide", "WIDE.PCX", 6, 0x0E, "640 x 200 in yellow")]
+    cases = [(screenshot.case("load_testcard", "TESTCARD.PCX", 4, 0x30, "the test card"), True),
+             (screenshot.case("load_wide", "WIDE.PCX", 6, 0x0E, "640 x 200 in yellow"), True),
+             (screenshot.case("load_mode_colours", "TESTCARD.PCX", 4, 0x30,
+                              "the test card in the colours mode 4 sets"), False)]
     xvfb, display = screenshot.start_xvfb(tools)
     pixels = 0
     try:
-        for c in cases:
+        for c, set_colours in cases:
             directory = os.path.join(work, c.name)
             os.makedirs(directory)
             picture = os.path.join(pictures, c.picture)
-            build(tools, directory, c)
+            build(tools, directory, c, set_colours)
             screen_files(cgapcx, directory, picture)
             png = screenshot.screenshot(tools, display, work, directory)
             shutil.copyfile(png, os.path.join(keep_dir, c.name + "_screen.png"))

@@ -499,6 +499,36 @@ TEST(sprite_draw, a_frame_that_does_not_exist_is_refused) {
   EXPECT_EQ(cga_sprite_save(&r.record, 10, 10, under.data()), CGA_OK);
 }
 
+// The data size of records that are sound at the narrowest widths, and of
+// rows that end a bit into a byte, and refused ones beside them.
+TEST(sprite_draw, data_sizes_of_narrow_sprites) {
+  struct size_case {
+    unsigned width, height, frames, shifts, bytes_per_row, size;
+  };
+  const size_case cases[] = {
+      {1, 3, 1, 4, 2, 48},   // 2 bits: (2 + 7) / 8 + 1 bytes a row
+      {1, 3, 1, 8, 2, 96},   // 1 bit
+      {9, 2, 1, 8, 3, 96},   // 9 bits: a bit into the second byte
+      {9, 2, 1, 8, 2, 0},    // a row that leaves the ninth bit out
+      {17, 1, 2, 8, 4, 128},
+      {0, 3, 1, 4, 1, 0},    // no width, whatever the row says
+  };
+  const bytes data(256, 0);
+  for (const size_case& c : cases) {
+    const cga_sprite s{c.width, c.height, c.frames, c.shifts, c.bytes_per_row, data.data()};
+    EXPECT_EQ(cga_sprite_data_size(&s), c.size)
+        << c.width << " x " << c.height << ", shifts " << c.shifts << ", " << c.bytes_per_row
+        << " bytes a row";
+  }
+  // And a 9-pixel 1-bit sprite, packed, is drawn at every shift.
+  const model_sprite m = make_sprite(9, 2, 1, 1);
+  const routine_sprite r(m);
+  ASSERT_EQ(cga_sprite_data_size(&r.record), 96u);
+  const picture background = random_picture(1, 59);
+  for (int x : {0, 1, 3, 7, 630, 632})
+    expect_sprite_drawn({"9 x 2 at 1 bit", 9, 2, 1, 1}, m, r, background, 0, x, 5);
+}
+
 TEST(sprite_draw, the_largest_sprite_a_segment_holds_is_drawn) {
   // 65528 bytes of data: the whole of it read, nothing past it.
   std::vector<sprite_frame> frames(1);
@@ -689,6 +719,67 @@ TEST(tilemap_draw, windows_scrolled_to_any_pixel) {
   }
 }
 
+// Tiles whose rows take 8 bytes and more, at 2 bits and at 1.
+TEST(tilemap_draw, tiles_of_wide_rows) {
+  const map_case cases[] = {
+      {"32 x 3 tiles at 2 bits, 3 x 2", 32, 3, 2, 3, 2, 2},
+      {"28 x 2 tiles at 2 bits, 2 x 2", 28, 2, 2, 2, 2, 3},
+      {"72 x 2 tiles at 1 bit, 2 x 3", 72, 2, 1, 2, 3, 2},
+  };
+  for (const map_case& c : cases) {
+    const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+    const routine_map r(m);
+    const picture background = random_picture(c.bits, 61);
+    for (int x : {0, 3, -5, 17})
+      for (int y : {0, 1, -1}) {
+        expect_map_drawn(c, m, r, background, nullptr, x, y);
+        if (HasFatalFailure()) return;
+      }
+  }
+}
+
+// Every entry is checked, the last one too.
+TEST(tilemap_draw, the_check_reads_every_entry) {
+  const map_case c = MAPS[1];
+  const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+  for (std::size_t bad : {std::size_t{0}, std::size_t{50}, m.map.size() - 1}) {
+    routine_map r(m);
+    r.packed.map[bad] = r.packed.tiles;
+    EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED) << "entry " << bad;
+  }
+  // A map of one entry.
+  const model_map one = make_map(8, 2, 2, 1, 1, 1);
+  routine_map r(one);
+  EXPECT_EQ(cga_tilemap_check(&r.record), CGA_OK);
+  r.packed.map[0] = 1;
+  EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED);
+}
+
+// A window whose corner lies far off the picture, and that reaches onto
+// it, shows the map from a map pixel as far out: the corner that matters
+// is where the map lands, near the picture.
+TEST(tilemap_draw, windows_from_far_off_the_picture) {
+  struct far_case {
+    cga_window window;
+    int map_x, map_y;
+  };
+  const far_case cases[] = {
+      {{-70000, 0, 70320, 200}, -70000, 0},
+      {{0, -70000, 320, 70200}, 0, -70000},
+      {{-70000, -70000, 70100, 70100}, -70003, -69998},
+      {{INT_MIN, 0, UINT_MAX, 200}, INT_MIN + 5, 0},
+      {{0, INT_MIN, 320, UINT_MAX}, 0, INT_MIN + 2},
+  };
+  const map_case c = MAPS[1];
+  const model_map m = make_map(c.tile_width, c.tile_height, c.bits, c.columns, c.rows, c.tiles);
+  const routine_map r(m);
+  const picture background = random_picture(c.bits, 53);
+  for (const far_case& f : cases) {
+    expect_map_drawn(c, m, r, background, &f.window, f.map_x, f.map_y);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // ---- Damaged tile maps ----
 
 TEST(tilemap_draw, entries_that_are_no_tile_are_refused_where_they_would_be_drawn) {
@@ -734,6 +825,51 @@ TEST(tilemap_draw, entries_that_are_no_tile_are_refused_where_they_would_be_draw
   EXPECT_EQ(cga_tilemap_draw(&r.record, 0, 0), CGA_MALFORMED);
   r.packed.map[2 * 7 + 3] = UINT_MAX;
   EXPECT_EQ(cga_tilemap_check(&r.record), CGA_MALFORMED);
+}
+
+// Maps at each limit are drawn; one step past it they are refused.
+TEST(tilemap_draw, maps_at_the_limits_are_drawn_and_past_them_refused) {
+  struct limit_case {
+    const char* what;
+    unsigned tile_width, tile_height, bits, tiles, columns, rows;
+    int result;
+  };
+  const limit_case cases[] = {
+      {"a tile 32767 pixels tall", 4, 32767, 2, 1, 1, 1, CGA_OK},
+      {"a tile 32768 pixels tall", 4, 32768, 2, 1, 1, 1, CGA_MALFORMED},
+      {"32767 rows of tiles a pixel tall", 4, 1, 2, 1, 1, 32767, CGA_OK},
+      {"32768 rows of tiles a pixel tall", 4, 1, 2, 1, 1, 32768, CGA_MALFORMED},
+      {"65535 tiles of a byte", 4, 1, 2, 65535, 1, 1, CGA_OK},
+      {"65536 tiles of a byte", 4, 1, 2, 65536, 1, 1, CGA_MALFORMED},
+      {"one tile of 65535 bytes", 12, 21845, 2, 1, 1, 1, CGA_OK},
+      {"one tile of 65538 bytes", 12, 21846, 2, 1, 1, 1, CGA_MALFORMED},
+      {"32767 rows at 1 bit", 8, 1, 1, 1, 1, 32767, CGA_OK},
+      {"8191 columns, 32764 pixels across", 4, 1, 2, 1, 8191, 1, CGA_OK},
+      {"8192 columns, 32768 pixels across", 4, 1, 2, 1, 8192, 1, CGA_MALFORMED},
+  };
+  for (const limit_case& c : cases) {
+    // Every tile byte 0x6C; every entry the last tile.
+    const bytes tile_data(c.tile_width * c.bits / 8 * c.tile_height * c.tiles, 0x6C);
+    const std::vector<unsigned> map(c.columns * c.rows, c.tiles - 1);
+    const cga_tilemap m{c.tile_width, c.tile_height, c.tiles,           c.columns,
+                        c.rows,       tile_data.data(), map.data(), c.bits};
+    EXPECT_EQ(cga_tilemap_check(&m), c.result) << c.what;
+    guarded_buffer buffer;
+    EXPECT_EQ(cga_tilemap_draw_linear(buffer.picture_bytes(), &m, 0, 0), c.result) << c.what;
+    const cga_window window{0, 0, 640, 200};
+    EXPECT_EQ(cga_tilemap_draw_window_linear(buffer.picture_bytes(), &m, &window, 0, 0), c.result)
+        << c.what;
+    const std::uint8_t* drawn = buffer.picture_bytes();
+    if (c.result == CGA_OK) {
+      EXPECT_EQ(drawn[0], 0x6C) << c.what;
+      const unsigned across = c.columns * c.tile_width * c.bits / 8;
+      if (across < 80) {
+        EXPECT_EQ(drawn[across], GUARD_BYTE) << c.what;
+      }
+    } else {
+      EXPECT_EQ(drawn[0], GUARD_BYTE) << c.what;
+    }
+  }
 }
 
 struct map_damage {

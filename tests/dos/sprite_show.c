@@ -1,13 +1,30 @@
 /* sprite_show: the sprite and tile map routines on the CGA screen, built
  * with bcc by sprite_screen.py with the art.c it writes. It sets the mode,
  * makes the drawings of STEPS in turn, each sprite step after a vertical
- * retrace, writes DRAWN.TXT ("drawn", or the step that was refused) and
- * waits for a key. */
+ * retrace, writes DRAWN.TXT ("drawn", or the step that was refused or not
+ * drawn in a retrace) and waits for a key. */
 #include <stdio.h>
 
 #include "sprite_show.h"
 
 static unsigned char save_areas[SAVE_AREAS][SAVE_AREA_BYTES];
+
+/* What run_step returns when cga_wait_retrace() came back outside a
+ * vertical retrace. */
+#define NOT_IN_RETRACE (-100)
+
+/* The CGA status port, 0x3DA, read apart from cga_bios.c: bit 3 is set
+ * during the vertical retrace. */
+unsigned show_status(void);
+#asm
+        .text
+        export  _show_status
+_show_status:
+        mov     dx,#$3DA
+        in      al,dx
+        xor     ah,ah
+        ret
+#endasm
 
 static int run_step(const struct show_step *t)
 {
@@ -27,6 +44,10 @@ static int run_step(const struct show_step *t)
     if (cga_sprite_save_size(s) > SAVE_AREA_BYTES)
         return CGA_MALFORMED;
     cga_wait_retrace();
+    /* It returns as a retrace begins, which lasts far longer than the
+     * few instructions to here. */
+    if (!(show_status() & 8))
+        return NOT_IN_RETRACE;
     switch (t->kind) {
     case STEP_DRAW:
         return cga_sprite_draw(s, (unsigned)t->c, t->a, t->b);
@@ -43,16 +64,21 @@ int main(void)
     FILE *ready;
     int n;
     int failed = -1;
+    int result = CGA_OK;
 
     cga_set_mode(SHOW_MODE);
     cga_set_colour_select((unsigned char)SHOW_COLOURS);
-    for (n = 0; n < STEP_COUNT && failed < 0; ++n)
-        if (run_step(&STEPS[n]) != CGA_OK)
+    for (n = 0; n < STEP_COUNT && failed < 0; ++n) {
+        result = run_step(&STEPS[n]);
+        if (result != CGA_OK)
             failed = n;
+    }
     ready = fopen("DRAWN.TXT", "w");
     if (ready != NULL) {
         if (failed < 0)
             fputs("drawn\n", ready);
+        else if (result == NOT_IN_RETRACE)
+            fprintf(ready, "step %d not in a retrace\n", failed);
         else
             fprintf(ready, "step %d refused\n", failed);
         fclose(ready);

@@ -2,7 +2,7 @@
 """Mutation testing of the tools' sources: which small faults does the suite miss?
 
 usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--per-file N] [--seed S] [--cgapcx]
-                                [--files F ...] [--work DIR] [--full]
+                                [--dos] [--files F ...] [--work DIR] [--full]
 
 Each mutant is one simple change to one line of pcxarray's sources (FILES:
 src/tools/pcxarray, the parts of src/sys it uses, src/pcx/pcx_header.cpp
@@ -21,6 +21,23 @@ tool_tests, and with --cgapcx cga_tests, colour_space_tests and names_tests) and
 With --full a mutant that survives them is run against the whole CTest suite
 as well (the package and compatibility tests), so that the figure is the
 whole suite's.
+
+With --dos (or --files naming them) the DOS routines are mutated
+(DOS_FILES: dos/cga_unpack.c, cga_load.c, cga_sprite.c and cga_bios.c),
+each against the tests that reach it (DOS_TESTS), one at a time, the
+cheapest first, until one fails: the host-built GoogleTest programs that
+link the routine compiled as strict C89 by gcc and by clang
+(dos_screen_tests_* for cga_unpack.c and cga_load.c, sprite_draw_tests_*
+for cga_sprite.c), then the CTest tests that compile it themselves:
+dos.host_unpack (gcc and clang under the sanitizers) and the ones built
+with bcc and run in DOSBox, a few seconds each (dos.damaged, dos.screenshot,
+dos.load_screen, dos.sprite_screen). cga_bios.c is built for bcc alone
+(its half for the other DOS compilers is built nowhere here and not
+mutated), so only the DOSBox tests reach it; its inline assembly is
+mutated too: a number moved by one, jz and jnz swapped, an instruction
+deleted. A mutant that bcc, gcc or clang (strict C89, warnings as errors)
+refuses does not compile. A DOS file's mutant takes some 5 to 30 seconds, a
+minute or two when it hangs a DOS program.
 
 A survivor that cannot change behaviour (equivalent) is listed, with why,
 in tests/mutation/equivalent.txt by its key; the figure is killed / (compiled
@@ -50,11 +67,34 @@ CGAPCX_FILES = ["src/tools/cgapcx/main.cpp", "src/tools/cgapcx/check.cpp",
                 "src/pcx/pcx_reader.cpp", "src/pcx/pcx_writer.cpp", "src/pcx/rle.cpp",
                 "src/image/png.cpp"] + sorted(
     os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "src", "cga", "*.cpp")))
+# The DOS routines; each is run against the tests that reach it (DOS_TESTS).
+DOS_FILES = ["dos/cga_unpack.c", "dos/cga_load.c", "dos/cga_sprite.c", "dos/cga_bios.c"]
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
 CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests"]
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
+DOS_TARGETS = ["sprite_draw_tests_gcc", "sprite_draw_tests_clang",
+               "dos_screen_tests_gcc", "dos_screen_tests_clang"]
+# For each file of dos/: the host-built GoogleTest programs that reach it,
+# then the CTest tests that compile it themselves (with gcc and clang, or
+# with bcc and run it in DOSBox), cheapest first; the first failure kills.
+DOS_TESTS = {
+    "dos/cga_unpack.c": (["dos_screen_tests_gcc", "dos_screen_tests_clang"],
+                         ["dos.host_unpack", "dos.damaged", "dos.screenshot"]),
+    "dos/cga_load.c": (["dos_screen_tests_gcc", "dos_screen_tests_clang"], ["dos.load_screen"]),
+    "dos/cga_sprite.c": (["sprite_draw_tests_gcc", "sprite_draw_tests_clang"],
+                         ["dos.sprite_screen"]),
+    # dos.sprite_screen calls every routine of cga_bios.c; a program that
+    # hangs costs a screenshot test a minute, dos.damaged two.
+    "dos/cga_bios.c": ([], ["dos.sprite_screen", "dos.load_screen", "dos.screenshot",
+                            "dos.damaged"]),
+}
+# The strict C89 that the tests compile a routine with, on the host and for
+# DOS: a mutant that one of them refuses does not compile.
+HOST_C89 = ["-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Dfar=", "-O1",
+            "-fsanitize=address,undefined"]
+BCC_C89 = ["-Md", "-ansi"]
 TEST_TIMEOUT = 180
 
 
@@ -100,15 +140,45 @@ NOT_DELETABLE = re.compile(r"^\s*(return\b|case\b|default\b|}|{|#|const\b|conste
                            r"[A-Za-z_:]+\s*[&*]?\s+[A-Za-z_]\w*(\[.*\])?\s*[;={(])")
 
 
+ASM_NUMBER = re.compile(r"(?<![\w.$])(\$[0-9A-Fa-f]+|\d+)(?![\w.])")
+ASM_JUMPS = {"jz": "jnz", "jnz": "jz"}
+ASM_NOT_INSTRUCTION = re.compile(r"^\s*(\w+:|export\b|\.\w+|$)")
+
+
+def asm_mutants(path, line):
+    """(key, new line) for each mutant of a line of bcc's inline assembly
+    (#asm ... #endasm), whose comments start with ';' and whose hex numbers
+    with '$': a number moved by one, a conditional jump reversed, an
+    instruction deleted."""
+    code = line.split(";", 1)[0]
+    stripped = line.strip()
+    found = []
+    for m in ASM_NUMBER.finditer(code):
+        text_value = m.group(1)
+        hexadecimal = text_value.startswith("$")
+        value = int(text_value[1:], 16) if hexadecimal else int(text_value)
+        for other in sorted({value + 1, value - 1} if value > 0 else {1}):
+            found.append((m.start(), text_value, f"${other:X}" if hexadecimal else str(other)))
+    jump = re.match(r"\s*(\w+)", code)
+    if jump and jump.group(1) in ASM_JUMPS:
+        found.append((jump.start(1), jump.group(1), ASM_JUMPS[jump.group(1)]))
+    for start, old, new in found:
+        yield f"{path}|{stripped}|{start}|{old}->{new}", line[:start] + new + line[start + len(old):]
+    if not ASM_NOT_INSTRUCTION.match(code):
+        yield f"{path}|{stripped}|0|delete", ""
+
+
 def mutants_of(path, text):
     """(key, line number, new line) for every mutant of the file."""
     lines = text.split("\n")
     in_block_comment = False
+    in_asm = False
     # The Windows half of an #ifdef _WIN32 ... #else ... #endif is not built
-    # here (the Windows build's tests run under wine), so its mutants would
-    # all survive for nothing. For each level of #if: whether it is
-    # Windows-only now, and whether its #else will be (#ifndef _WIN32).
-    windows_only = []
+    # here (the Windows build's tests run under wine), nor is the half of
+    # cga_bios.c's #if defined(__BCC__) for the other DOS compilers, so
+    # their mutants would all survive for nothing. For each level of #if:
+    # whether it is not built now, and whether its #else will not be.
+    not_built = []
     after_else = []
     for n, line in enumerate(lines):
         stripped = line.strip()
@@ -116,15 +186,21 @@ def mutants_of(path, text):
         if directive and not in_block_comment:
             word, rest = directive.groups()
             if word in ("if", "ifdef", "ifndef"):
-                windows_only.append(word == "ifdef" and rest.strip() == "_WIN32")
-                after_else.append(word == "ifndef" and rest.strip() == "_WIN32")
-            elif word in ("else", "elif") and windows_only:
-                windows_only[-1] = after_else[-1] and word == "else"
-            elif word == "endif" and windows_only:
-                windows_only.pop()
+                not_built.append((word, rest.strip()) == ("ifdef", "_WIN32"))
+                after_else.append((word, rest.strip()) in (("ifndef", "_WIN32"),
+                                                           ("if", "defined(__BCC__)")))
+            elif word in ("else", "elif") and not_built:
+                not_built[-1] = after_else[-1] and word == "else"
+            elif word == "endif" and not_built:
+                not_built.pop()
                 after_else.pop()
+            elif word in ("asm", "endasm"):
+                in_asm = word == "asm"
             continue
-        if any(windows_only):
+        if any(not_built):
+            continue
+        if in_asm:
+            yield from ((key, n, new) for key, new in asm_mutants(path, line))
             continue
         if in_block_comment:
             in_block_comment = "*/" not in line
@@ -156,7 +232,9 @@ def mutants_of(path, text):
             mutated = line[:start] + new + line[start + len(old):]
             yield f"{path}|{stripped}|{start}|{old.strip()}->{new.strip()}", n, mutated
         if stripped.endswith(";") and not NOT_DELETABLE.match(line):
-            yield f"{path}|{stripped}|0|delete", n, line[:len(line) - len(line.lstrip())] + ";"
+            # C is built with warnings as errors, where "if (c) ;" is one.
+            empty = "{}" if path.endswith(".c") else ";"
+            yield f"{path}|{stripped}|0|delete", n, line[:len(line) - len(line.lstrip())] + empty
 
 
 def load_equivalent():
@@ -173,9 +251,10 @@ def load_equivalent():
 
 
 class worker:
-    def __init__(self, base, index, cgapcx):
+    def __init__(self, base, index, cgapcx, dos=False):
         self.cgapcx = cgapcx
-        self.targets = TARGETS + (CGAPCX_TARGETS if cgapcx else [])
+        self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
+                        + (DOS_TARGETS if dos else []))
         self.tests = QUICK_TESTS + (["cga_tests", "colour_space_tests", "names_tests"]
                                    if cgapcx else [])
         self.src = os.path.join(base, f"w{index}", "src")
@@ -194,6 +273,44 @@ class worker:
     def make(self):
         return subprocess.run(["cmake", "--build", self.build, "-j2", "--target", *self.targets],
                               capture_output=True).returncode == 0
+
+    def c89_compiles(self, path):
+        """Whether the DOS routine at path compiles as the tests compile it:
+        with bcc (cga_bios.c for bcc alone) and with gcc and clang."""
+        source = os.path.join(self.src, path)
+        out = os.path.join(self.build, "c89_check.o")
+        commands = [["bcc", *BCC_C89, "-I" + os.path.dirname(source), "-c", "-o", out, source]]
+        if path != "dos/cga_bios.c":
+            commands += [[cc, *HOST_C89, "-I", os.path.dirname(source), "-c", "-o", out, source]
+                         for cc in ("gcc", "clang")]
+        for command in commands:
+            done = subprocess.run(command, capture_output=True, text=True)
+            if done.returncode != 0 or done.stderr:
+                return False
+        return True
+
+    def dos_tests(self, path):
+        programs, ctests = DOS_TESTS[path]
+        tests = os.path.join(self.build, "tests", "dos")
+        commands = [[os.path.join(tests, name), "--gtest_brief=1", "--gtest_fail_fast"]
+                    for name in programs]
+        # One at a time, in this order, so that a cheap test that fails
+        # spares the dearer ones.
+        commands += [["ctest", "--test-dir", self.build, "--no-tests=error",
+                      "-R", "^" + re.escape(name) + "$"]
+                     for name in ctests]
+        for command in commands:
+            # In a session of its own, so that a hung emulator under ctest
+            # is stopped with it.
+            with subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  cwd=tests, start_new_session=True) as test:
+                try:
+                    if test.wait(timeout=TEST_TIMEOUT) != 0:
+                        return True
+                except subprocess.TimeoutExpired:
+                    os.killpg(test.pid, 9)
+                    return True
+        return False
 
     def quick_tests(self):
         tests = os.path.join(self.build, "tests")
@@ -233,9 +350,9 @@ class worker:
         try:
             with open(target, "w") as f:
                 f.write("\n".join(lines))
-            if not self.make():
+            if not self.make() or (path in DOS_TESTS and not self.c89_compiles(path)):
                 return "uncompiled"
-            if self.quick_tests():
+            if self.dos_tests(path) if path in DOS_TESTS else self.quick_tests():
                 return "killed"
             if full and self.full_tests():
                 return "killed"
@@ -253,6 +370,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--cgapcx", action="store_true",
                         help="mutate cgapcx's sources (and build it) instead of pcxarray's")
+    parser.add_argument("--dos", action="store_true",
+                        help="mutate the DOS routines of dos/ (and build their tests)")
     parser.add_argument("--files", nargs="*")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"))
     parser.add_argument("--full", action="store_true",
@@ -260,10 +379,13 @@ def main():
     parser.add_argument("--keys", help="run only the mutants whose keys this file lists "
                                        "(one a line, as in equivalent.txt)")
     args = parser.parse_args()
+    # The tests run from their own directory.
+    args.work = os.path.abspath(args.work)
     if not args.files:
-        args.files = CGAPCX_FILES if args.cgapcx else FILES
-    # A file of cgapcx's is only built with cgapcx.
+        args.files = DOS_FILES if args.dos else CGAPCX_FILES if args.cgapcx else FILES
+    # A file of cgapcx's is only built with cgapcx, and dos.load_screen needs it.
     args.cgapcx = args.cgapcx or any(f not in FILES for f in args.files)
+    args.dos = args.dos or any(f in DOS_TESTS for f in args.files)
 
     mutants = []
     for path in args.files:
@@ -294,7 +416,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     workers = []
     with ThreadPoolExecutor(args.jobs) as pool:
-        workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx), range(args.jobs)))
+        workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx, args.dos),
+                                range(args.jobs)))
     free = list(workers)
     lock = threading.Lock()
     results = {}
