@@ -114,6 +114,9 @@ SHOWN_ONLY = {
     "cgapcx: none, ordered, floyd-steinberg, atkinson, best; then the other tools":
         "the figures of one run of bench/quality.py, which takes minutes and whose times "
         "vary with the machine",
+    "photo        auto                             error   SSIM best forced                      "
+    "error   SSIM auto/best":
+        "the figures of one run of bench/quality.py --choice, which takes minutes",
     "a 320 x 200 photo: median CPU of 10 rounds of 10 runs (best: of 1 run)":
         "the figures of one run of bench/compare.py --photo-only, which takes minutes and "
         "whose times vary with the machine",
