@@ -120,4 +120,27 @@ TEST_F(header_tool_test, unpack_refuses_what_is_not_200_whole_lines) {
   EXPECT_EQ(read_file(dir / "plain.pcx").size(), picture(sound_data()).size());
 }
 
+
+// A picture that cannot be read, or an output that cannot be written, gets
+// one line and leaves no output.
+TEST_F(header_tool_test, unpack_says_why_a_file_cannot_be_read_or_written) {
+  fs::create_directory(dir / "sub");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"unpack", "missing.pcx", "OUT.BIN"}, "cgapcx: missing.pcx: No such file or directory\n"},
+      {{"unpack", "sub", "OUT.BIN"}, "cgapcx: sub: is a directory\n"},
+      {{"unpack", "plain.pcx", "none/OUT.BIN"},
+       "cgapcx: none/OUT.BIN: no directory none to write into\n"},
+      {{"unpack", "plain.pcx", "sub"}, "cgapcx: sub: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(CGAPCX_BINARY, dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "OUT.BIN"));
+  }
+}
+
 }  // namespace
