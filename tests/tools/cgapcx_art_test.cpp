@@ -266,4 +266,128 @@ TEST_F(art_tool_test, an_output_that_is_no_regular_file_is_refused_before_the_sh
   }
 }
 
+
+// --exact holds sprites and tiles to the palette as make is held, the
+// transparent pixels aside; a dithered sheet is mapped with its mask as the
+// background.
+TEST_F(art_tool_test, exact_and_dithered_sheets) {
+  // 4 x 1: white, then yellow, which palette 1 high has not.
+  write_file(dir / "yellow.png", write_png(image_of(4, 1, [](int x, int) {
+                                             return x < 3 ? WHITE : rgb{0xFF, 0xFF, 0x55};
+                                           })));
+  // 2 x 1: white, then a half-opaque white; and white then a hidden yellow.
+  write_file(dir / "half.png", rgba_png(2, 1, {255, 255, 255, 255, 255, 255, 255, 200}));
+  write_file(dir / "hidden.png", rgba_png(2, 1, {255, 255, 255, 255, 255, 255, 85, 0}));
+  const std::string not_in =
+      ": colour #FFFF55 at 3,0 is not in palette 1 high, background 0 (--exact)\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"sprites", "yellow.png", "s.c", "--cell", "1x1", "--palette", "1-high", "--background",
+        "0", "--exact"},
+       1, "cgapcx: yellow.png" + not_in},
+      {{"tiles", "yellow.png", "s.c", "--tile", "4x1", "--palette", "1-high", "--background",
+        "0", "--exact"},
+       1, "cgapcx: yellow.png" + not_in},
+      {{"tiles", "yellow.png", "s.c", "--tile", "4x1", "--palette", "1-high", "--background",
+        "0", "--exact", "--dither", "ordered"},
+       1, "cgapcx: yellow.png" + not_in},
+      {{"sprites", "half.png", "s.c", "--cell", "1x1", "--palette", "1-high", "--exact",
+        "--dither", "ordered"},
+       1, "cgapcx: half.png: pixel #FFFFFF with opacity 200 at 1,0 is partly transparent "
+          "(--exact)\n"},
+      {{"sprites", "hidden.png", "s.c", "--cell", "1x1", "--palette", "1-high", "--exact"},
+       0, "cgapcx: s.c: 2 frames of 1 x 1, mode 4, palette 1 high, background 0; 32 bytes, "
+          "16 a frame in 4 shifts (2 unshifted)\n"},
+      {{"sprites", "hidden.png", "s.c", "--cell", "1x1", "--palette", "1-high", "--exact",
+        "--dither", "atkinson"},
+       0, "cgapcx: s.c: 2 frames of 1 x 1, mode 4, palette 1 high, background 0; 32 bytes, "
+          "16 a frame in 4 shifts (2 unshifted)\n"},
+      {{"sprites", "hidden.png", "s.c", "--cell", "1x1", "--frames", "1", "--background", "4",
+        "--palette", "1-high"},
+       0, "cgapcx: s.c: 1 frame of 1 x 1, mode 4, palette 1 high, background 4; 16 bytes, "
+          "16 a frame in 4 shifts (2 unshifted)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(dir / "s.c"), c.status == 0);
+    fs::remove(dir / "s.c");
+    fs::remove(dir / "s.h");
+  }
+  // Dithered or not, the frames hold the same values: the hidden pixel is
+  // the background's, and masked.
+  const std::string expected =
+      "/* hero: made by cgapcx sprites; do not edit. */\r\n"
+      "#include \"hero.h\"\r\n\r\n"
+      "static const unsigned char CGA_FAR hero_data[32]={\r\n"
+      " 63, 192, 255,   0, 207,  48, 255,   0, 243,  12, 255,   0, 252,   3, 255,   0, "
+      "255, \r\n"
+      "  0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0, 255,   0};"
+      "\r\n\r\nconst cga_sprite hero = {1, 1, 2, 4, 2, hero_data};\r\n";
+  for (const char* dither : {"none", "ordered", "floyd-steinberg"}) {
+    const run_result r = cgapcx(dir, {"sprites", "hidden.png", "hero.c", "--cell", "1x1",
+                                      "--palette", "1-high", "--dither", dither});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "hero.c"), expected) << dither;
+  }
+}
+
+// Each output is refused when it is the sheet itself, and a cell may be as
+// wide as the 640-pixel screen in mode 6, not wider.
+TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
+  write_file(dir / "s.h", write_png(flat(8, 1, WHITE)));
+  write_file(dir / "sheet.png", write_png(flat(8, 1, WHITE)));
+  write_file(dir / "wide.png", write_png(flat(648, 1, WHITE)));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"sprites", "s.h", "s.c", "--cell", "8x1"}, "cgapcx: s.h: output would overwrite the input\n"},
+      {{"tiles", "sheet.png", "t.c", "--tile", "8x1", "--preview", "./sheet.png"},
+       "cgapcx: ./sheet.png: output would overwrite the input\n"},
+      {{"tiles", "sheet.png", "none/t.c", "--tile", "8x1"},
+       "cgapcx: none/t.h: no directory none to write into\n"},
+      {{"tiles", "wide.png", "t.c", "--tile", "648x1", "--mode", "640"},
+       "cgapcx: wide.png: a cell of 648 x 1 is wider than the 640-pixel screen\n"},
+      {{"sprites", "wide.png", "t.c", "--cell", "324x1"},
+       "cgapcx: wide.png: a cell of 324 x 1 is wider than the 320-pixel screen\n"},
+  };
+  const std::vector<std::string> before = entries();
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(), before);
+  }
+  write_file(dir / "edge.png", write_png(flat(640, 1, WHITE)));
+  const run_result edge =
+      cgapcx(dir, {"tiles", "edge.png", "t.c", "--tile", "640x1", "--mode", "640"});
+  EXPECT_EQ(edge.status, 0) << edge.err;
+  EXPECT_EQ(edge.err,
+            "cgapcx: t.c: 1 tiles of 640 x 1, 1 distinct, mode 6, foreground 15; 80 bytes of "
+            "tiles, a map of 1 x 1\n");
+}
+
+// The preview of some of the frames is as wide as those frames.
+TEST_F(art_tool_test, a_preview_of_fewer_frames_than_a_row_holds) {
+  write_file(dir / "sheet.png", write_png(image_of(12, 1, [](int x, int) {
+                                            return x < 4 ? WHITE : x < 8 ? CYAN : MAGENTA;
+                                          })));
+  const run_result r = cgapcx(dir, {"sprites", "sheet.png", "s.c", "--cell", "4x1", "--frames",
+                                    "2", "--palette", "1-high", "--preview", "view.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = read_file(dir / "view.png");
+  const image_result view = read_png(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  ASSERT_EQ(view.error, "");
+  EXPECT_EQ(view.image.width, 8);
+  EXPECT_EQ(view.image.height, 1);
+  const std::vector<rgb> want{WHITE, WHITE, WHITE, WHITE, CYAN, CYAN, CYAN, CYAN};
+  EXPECT_EQ(view.image.pixels, want);
+}
+
 }  // namespace
