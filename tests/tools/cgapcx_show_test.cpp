@@ -163,6 +163,7 @@ TEST_F(show_tool_test, refuses_what_it_cannot_show_or_must_not_replace) {
        "cgapcx: text.png is not a PNG picture, not replaced: cgapcx show PICTURE OUTPUT.png\n"},
       {{"old.png", "sub.png"}, "cgapcx: sub.png: Is a directory\n"},
       {{"old.png", "none/out.png"}, "cgapcx: none/out.png: no directory none to write into\n"},
+      {{"old.png", "n/out.png"}, "cgapcx: n/out.png: no directory n to write into\n"},
   };
   const auto before = entries();
   for (const auto& c : cases) {
