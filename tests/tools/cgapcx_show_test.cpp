@@ -209,4 +209,44 @@ TEST_F(show_tool_test, writes_only_to_a_name_ending_in_png) {
   }
 }
 
+
+// A picture is read only as far as its header says it can reach: a byte
+// more is refused, before it is decoded; an empty file or one shorter than
+// a header is no picture.
+TEST_F(show_tool_test, reads_a_picture_as_far_as_its_header_says_it_can_reach) {
+  // The header, every byte of data a run of its own, a palette and 4096
+  // bytes of slack: 128 + 32000 + 769 + 4096.
+  constexpr std::size_t MOST = 36993;
+  bytes most = pattern_pcx(choice_of(4, 1, false, 0), map_kind::choice);
+  most.resize(MOST, 0);
+  bytes over = most;
+  over.push_back(0);
+  write_file(dir / "most.pcx", most);
+  write_file(dir / "over.pcx", over);
+  write_file(dir / "empty.pcx", std::string());
+  bytes short_header = valid_header();
+  short_header.resize(100);
+  write_file(dir / "short.pcx", short_header);
+  const struct {
+    const char* picture;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"most.pcx", 0, "cgapcx: out.png: 320 x 200, mode 4, palette 1, background 0\n"},
+      {"over.pcx", 1,
+       "cgapcx: over.pcx: the file holds more than the 36993 bytes that a 320 x 200 PCX "
+       "picture can\n"},
+      {"empty.pcx", 1, "cgapcx: empty.pcx: empty file\n"},
+      {"short.pcx", 1,
+       "cgapcx: short.pcx: too short for a PCX picture (100 bytes, the header alone is 128)\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = show(dir, {c.picture, "out.png"});
+    EXPECT_EQ(r.status, c.status) << c.picture;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(dir / "out.png"), c.status == 0) << c.picture;
+    fs::remove(dir / "out.png");
+  }
+}
+
 }  // namespace
