@@ -390,4 +390,70 @@ TEST_F(art_tool_test, a_preview_of_fewer_frames_than_a_row_holds) {
   EXPECT_EQ(view.image.pixels, want);
 }
 
+
+// A sheet with no opaque pixel: every frame wholly masked, the colours the
+// first that the options allow, and the preview a checkerboard of 4-pixel
+// squares over the rows of frames as over the columns.
+TEST_F(art_tool_test, a_sheet_with_no_opaque_pixel) {
+  write_file(dir / "clear.png", rgba_png(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0)));
+  for (const char* dither : {"none", "ordered"}) {
+    SCOPED_TRACE(dither);
+    const run_result r = cgapcx(dir, {"sprites", "clear.png", "s.c", "--cell", "4x4", "--dither",
+                                      dither, "--preview", "view.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "cgapcx: s.c: 4 frames of 4 x 4, mode 4, palette 1, background 0; 256 bytes, 64 a "
+              "frame in 4 shifts (8 unshifted)\n");
+    const std::string png = read_file(dir / "view.png");
+    const image_result view =
+        read_png(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    ASSERT_EQ(view.error, "");
+    ASSERT_EQ(view.image.width, 8);
+    ASSERT_EQ(view.image.height, 8);
+    const rgb dark{0x80, 0x80, 0x80}, light{0xC0, 0xC0, 0xC0};
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(view.image.pixels[static_cast<std::size_t>(8 * y + x)],
+                  (x < 4) == (y < 4) ? dark : light)
+            << x << "," << y;
+  }
+}
+
+// Opacity of 128 is opaque, 127 transparent; a frame 1 pixel wide at 1 bit
+// per pixel takes a byte a row.
+TEST_F(art_tool_test, half_opacity_is_opaque_and_a_one_bit_row_takes_a_byte) {
+  write_file(dir / "half.png", rgba_png(2, 1, {255, 255, 255, 255, 255, 255, 255, 128}));
+  const run_result r =
+      cgapcx(dir, {"sprites", "half.png", "s.c", "--cell", "1x1", "--palette", "1-high"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Both frames white and unmasked: the same 16 bytes.
+  EXPECT_EQ(read_file(dir / "s.c"),
+            "/* s: made by cgapcx sprites; do not edit. */\r\n#include \"s.h\"\r\n\r\n"
+            "static const unsigned char CGA_FAR s_data[32]={\r\n"
+            " 63,   0, 255,   0, 207,   0, 255,   0, 243,   0, 255,   0, 252,   0, 255,   0,  63, "
+            "\r\n"
+            "  0, 255,   0, 207,   0, 255,   0, 243,   0, 255,   0, 252,   0, 255,   0};\r\n\r\n"
+            "const cga_sprite s = {1, 1, 2, 4, 2, s_data};\r\n");
+  const run_result wide =
+      cgapcx(dir, {"sprites", "half.png", "w.c", "--cell", "1x1", "--mode", "640"});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.err,
+            "cgapcx: w.c: 2 frames of 1 x 1, mode 6, foreground 15; 64 bytes, 32 a frame in 8 "
+            "shifts (2 unshifted)\n");
+}
+
+// A full disk while the outputs are written: the run says which could not
+// be, and exits 1.
+TEST_F(art_tool_test, an_output_that_cannot_be_written_is_named) {
+  write_file(dir / "sheet.png", write_png(flat(8, 1, WHITE)));
+  for (const char* command : {"sprites", "tiles"}) {
+    const std::string cell = command == std::string("sprites") ? "--cell" : "--tile";
+    const run_result r = run(CGAPCX_BINARY, dir, {command, "sheet.png", "s.c", cell, "8x1"}, 40);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "cgapcx: s.h: File too large\n");
+    EXPECT_FALSE(fs::exists(dir / "s.c"));
+    EXPECT_FALSE(fs::exists(dir / "s.h"));
+  }
+}
+
 }  // namespace
