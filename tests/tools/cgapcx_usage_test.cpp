@@ -80,6 +80,14 @@ TEST_F(usage_tool_test, each_usage_error_is_one_line_and_touches_no_file) {
        "cgapcx: --format: json not in {text,cmake} (see cgapcx check --help)\n"},
       {{"chekc", "p.pcx"},
        "cgapcx: unknown command chekc; did you mean check? (see cgapcx --help)\n"},
+      // Two letters changed of four is as far as a guess goes.
+      {{"mkea", "a.png", "a.pcx"},
+       "cgapcx: unknown command mkea; did you mean make? (see cgapcx --help)\n"},
+      {{"mkeaa", "a.png", "a.pcx"},
+       "cgapcx: unknown command mkeaa; the commands are check, make and show (see cgapcx "
+       "--help)\n"},
+      {{"show", "p.pcx", "p.png", "--versoin"},
+       "cgapcx: unknown option --versoin; did you mean --version? (see cgapcx show --help)\n"},
       {{"ab", "p.pcx"},
        "cgapcx: unknown command ab; the commands are check, make and show (see cgapcx --help)\n"},
       {{"show", "p.pcx", "p.png", "--scale=2", "--aspekt"},
