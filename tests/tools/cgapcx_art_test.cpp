@@ -343,6 +343,8 @@ TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
   write_file(dir / "s.h", write_png(flat(8, 1, WHITE)));
   write_file(dir / "sheet.png", write_png(flat(8, 1, WHITE)));
   write_file(dir / "wide.png", write_png(flat(648, 1, WHITE)));
+  const std::string whole = read_file(dir / "sheet.png");
+  write_file(dir / "cut.png", whole.substr(0, whole.size() - 20));
   const struct {
     std::vector<std::string> args;
     const char* err;
@@ -354,6 +356,10 @@ TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
        "cgapcx: none/t.h: no directory none to write into\n"},
       {{"tiles", "wide.png", "t.c", "--tile", "648x1", "--mode", "640"},
        "cgapcx: wide.png: a cell of 648 x 1 is wider than the 640-pixel screen\n"},
+      {{"tiles", "wide.png", "t.c", "--tile", "641x1", "--mode", "640"},
+       "cgapcx: wide.png: a cell of 641 x 1 is wider than the 640-pixel screen\n"},
+      {{"sprites", "cut.png", "t.c", "--cell", "8x1"},
+       "cgapcx: cut.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
       {{"sprites", "wide.png", "t.c", "--cell", "324x1"},
        "cgapcx: wide.png: a cell of 324 x 1 is wider than the 320-pixel screen\n"},
   };
@@ -454,6 +460,86 @@ TEST_F(art_tool_test, an_output_that_cannot_be_written_is_named) {
     EXPECT_FALSE(fs::exists(dir / "s.c"));
     EXPECT_FALSE(fs::exists(dir / "s.h"));
   }
+}
+
+
+// The colours of flat art and of a photo are chosen as make chooses them:
+// a map of one screen-sized tile shows as make and show show the picture.
+TEST_F(art_tool_test, tiles_map_flat_art_and_photos_as_make_does) {
+  const rgb_image flat_art = image_of(320, 200, [](int x, int y) {
+    if (y >= 150) return rgb{0x4C, 0xAF, 0x50};
+    if (x >= 200 && y >= 80) return rgb{0xFF, 0x98, 0x00};
+    return x < 60 && y < 40 ? rgb{0xFF, 0xF5, 0x9D} : rgb{0x1A, 0x23, 0x7E};
+  });
+  const rgb_image photo = image_of(320, 200, [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>(x * 255 / 319), static_cast<std::uint8_t>(y * 255 / 199),
+               static_cast<std::uint8_t>((x + y) % 256)};
+  });
+  for (const rgb_image* art : {&flat_art, &photo}) {
+    SCOPED_TRACE(art == &photo ? "photo" : "flat art");
+    write_file(dir / "map.png", write_png(*art));
+    const run_result tiles = cgapcx(dir, {"tiles", "map.png", "level.c", "--tile", "320x200",
+                                          "--preview", "map_view.png"});
+    ASSERT_EQ(tiles.status, 0) << tiles.err;
+    ASSERT_EQ(cgapcx(dir, {"make", "map.png", "map.pcx"}).status, 0);
+    const run_result shown = cgapcx(dir, {"show", "map.pcx", "shown.png"});
+    ASSERT_EQ(shown.status, 0);
+    EXPECT_EQ(read_file(dir / "map_view.png"), read_file(dir / "shown.png"));
+    // The same choice in both summaries.
+    const std::size_t mode = shown.err.find(", mode");
+    ASSERT_NE(mode, std::string::npos) << shown.err;
+    const std::string choice = shown.err.substr(mode, shown.err.size() - 1 - mode) + ";";
+    EXPECT_NE(tiles.err.find(choice), std::string::npos) << tiles.err << " has not " << choice;
+  }
+}
+
+// A masked pixel first in the sheet is the background for --exact too; a
+// dithered sheet's colours are chosen from all its opaque pixels, the first
+// among them.
+TEST_F(art_tool_test, the_first_pixel_counts_like_the_others) {
+  write_file(dir / "first.png", rgba_png(2, 1, {255, 255, 85, 0, 255, 255, 255, 255}));
+  write_file(dir / "yellow.png", write_png(image_of(2, 1, [](int x, int) {
+                                             return x == 0 ? rgb{0xFF, 0xFF, 0x55} : BLACK;
+                                           })));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"sprites", "first.png", "s.c", "--cell", "1x1", "--palette", "1-high", "--exact"},
+       "cgapcx: s.c: 2 frames of 1 x 1, mode 4, palette 1 high, background 0; 32 bytes, 16 a "
+       "frame in 4 shifts (2 unshifted)\n"},
+      // Yellow is in palette 0 high alone.
+      {{"sprites", "yellow.png", "s.c", "--cell", "1x1", "--dither", "ordered"},
+       "cgapcx: s.c: 2 frames of 1 x 1, mode 4, palette 0 high, background 0; 32 bytes, 16 a "
+       "frame in 4 shifts (2 unshifted)\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// The cells of a last row that the frames do not fill stay black in the
+// preview.
+TEST_F(art_tool_test, a_preview_leaves_the_cells_after_the_last_frame_black) {
+  write_file(dir / "sheet.png", write_png(flat(8, 2, WHITE)));
+  const run_result r = cgapcx(dir, {"sprites", "sheet.png", "s.c", "--cell", "4x1", "--frames",
+                                    "3", "--palette", "1-high", "--preview", "view.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = read_file(dir / "view.png");
+  const image_result view = read_png(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  ASSERT_EQ(view.error, "");
+  ASSERT_EQ(view.image.width, 8);
+  ASSERT_EQ(view.image.height, 2);
+  const std::vector<rgb> want{WHITE, WHITE, WHITE, WHITE, WHITE, WHITE, WHITE, WHITE,
+                              WHITE, WHITE, WHITE, WHITE, BLACK, BLACK, BLACK, BLACK};
+  EXPECT_EQ(view.image.pixels, want);
+  // As many frames as cells is all of them.
+  const run_result all = cgapcx(dir, {"sprites", "sheet.png", "s.c", "--cell", "4x1", "--frames",
+                                      "4", "--palette", "1-high"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err.rfind("cgapcx: s.c: 4 frames of 4 x 1,", 0), 0u) << all.err;
 }
 
 }  // namespace

@@ -436,6 +436,30 @@ TEST_F(cgapcx_fault_test, memory_running_out_in_check_names_the_picture) {
   EXPECT_GT(named, 0);
 }
 
+// And so in sprites, once the sheet is being read; every 25th allocation is
+// enough to meet that part of the run.
+TEST_F(cgapcx_fault_test, memory_running_out_in_sprites_names_the_sheet) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  write_file(dir / "sheet.png", write_png(flat(8, 1, rgb{0xFF, 0xFF, 0xFF})));
+  int named = 0;
+  for (int n = 1; n < 5000; n += 25) {
+    run_options options;
+    options.fault = "malloc:" + std::to_string(n) + ":12";
+    options.alarm_seconds = 20;
+    const run_result r =
+        run(CGAPCX_BINARY, dir, {"sprites", "sheet.png", "s.c", "--cell", "8x1"}, options);
+    if (r.status == 0) break;
+    EXPECT_EQ(r.status, 1) << n;
+    if (r.err == "cgapcx: sheet.png: Cannot allocate memory\n")
+      ++named;
+    else
+      EXPECT_EQ(r.err, "cgapcx: Cannot allocate memory\n") << n;
+  }
+  EXPECT_GT(named, 0);
+}
+
 // A directory that is gone while the run is in it: the temporary file
 // cannot be made there, and the reason is the system's.
 TEST_F(cgapcx_fault_test, a_current_directory_that_is_gone_is_no_missing_directory_named) {

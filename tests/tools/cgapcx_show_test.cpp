@@ -53,6 +53,8 @@ TEST_F(show_tool_test, takes_each_colour_given_and_keeps_the_rest_from_the_colou
        "320 x 200, mode 4, palette 0 high, background 3"},
       {map, map_kind::choice, {"--palette", "2-high", "--background", "0"},
        choice_of(5, 2, true, 0), "320 x 200, mode 5, palette 2 high, background 0"},
+      {map, map_kind::choice, {"--palette", "2"}, choice_of(5, 2, false, 9),
+       "320 x 200, mode 5, palette 2, background 9"},
       {map, map_kind::empty, {}, choice_of(4, 1, true, 0),
        "320 x 200, mode 4, palette 1 high, background 0"},
       {map, map_kind::empty, {"--background", "4"}, choice_of(4, 1, true, 4),
@@ -132,6 +134,7 @@ TEST_F(show_tool_test, refuses_what_it_cannot_show_or_must_not_replace) {
   write_file(dir / "old.png", std::string("\x89PNG\r\n\x1A\n an older rendering"));
   write_file(dir / "empty.png", std::string());
   write_file(dir / "text.png", std::string("some words"));
+  write_file(dir / "byte.png", std::string("x"));
   fs::create_directory(dir / "sub.png");
   const struct {
     std::vector<std::string> args;
@@ -161,6 +164,8 @@ TEST_F(show_tool_test, refuses_what_it_cannot_show_or_must_not_replace) {
        "cgapcx: empty.png is an empty file, not replaced: cgapcx show PICTURE OUTPUT.png\n"},
       {{"old.png", "text.png"},
        "cgapcx: text.png is not a PNG picture, not replaced: cgapcx show PICTURE OUTPUT.png\n"},
+      {{"old.png", "byte.png"},
+       "cgapcx: byte.png is not a PNG picture, not replaced: cgapcx show PICTURE OUTPUT.png\n"},
       {{"old.png", "sub.png"}, "cgapcx: sub.png: Is a directory\n"},
       {{"old.png", "none/out.png"}, "cgapcx: none/out.png: no directory none to write into\n"},
       {{"old.png", "n/out.png"}, "cgapcx: n/out.png: no directory n to write into\n"},
