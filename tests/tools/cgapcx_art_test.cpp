@@ -542,4 +542,20 @@ TEST_F(art_tool_test, a_preview_leaves_the_cells_after_the_last_frame_black) {
   EXPECT_EQ(all.err.rfind("cgapcx: s.c: 4 frames of 4 x 1,", 0), 0u) << all.err;
 }
 
+
+// Flat art with a masked pixel first: --exact sees the mask as the
+// background, opaque, and holds the rest to the palette.
+TEST_F(art_tool_test, exact_flat_art_sees_its_mask_as_the_background) {
+  std::vector<std::uint8_t> rgba;
+  for (int x = 0; x < 8; ++x)
+    rgba.insert(rgba.end(), {255, 255, 255, static_cast<std::uint8_t>(x == 0 ? 0 : 255)});
+  write_file(dir / "flat.png", rgba_png(8, 1, rgba));
+  const run_result r = cgapcx(
+      dir, {"sprites", "flat.png", "s.c", "--cell", "8x1", "--palette", "1-high", "--exact"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cgapcx: s.c: 1 frame of 8 x 1, mode 4, palette 1 high, background 0; 24 bytes, 24 a "
+            "frame in 4 shifts (4 unshifted)\n");
+}
+
 }  // namespace
