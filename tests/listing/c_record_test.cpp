@@ -64,4 +64,30 @@ TEST(c_record, the_source_includes_its_header_and_the_header_declares_the_record
             "extern const cga_sprite ship;\r\n\r\n#endif\r\n");
 }
 
+
+// Two full lines: a break after each, and none added at the end.
+TEST(c_record, two_full_lines_end_with_the_second_ones_break) {
+  const std::string bytes_line =
+      "  7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7,   7";
+  EXPECT_EQ(c_array("x", std::vector<std::uint8_t>(34, 7)),
+            "x[34]={\r\n" + bytes_line + ", \r\n" + bytes_line + "};\r\n");
+  const std::string words_line =
+      "    1,     1,     1,     1,     1,     1,     1,     1,     1,     1,     1,     1,     1,"
+      "     1,     1,     1,     1";
+  EXPECT_EQ(c_word_array("m", std::vector<unsigned>(34, 1)),
+            "m[34]={\r\n" + words_line + ", \r\n" + words_line + "};\r\n");
+}
+
+// Only the low byte of a colour-select value is a port's value.
+TEST(c_record, the_colour_select_value_is_two_hexadecimal_digits) {
+  c_record r;
+  r.name = "t";
+  r.type = "cga_tilemap";
+  r.header_name = "t.h";
+  r.comment = "c";
+  const std::string header = c_record_header(r, {4, 0x1B0, "d"});
+  EXPECT_NE(header.find("#define t_CGA_COLOUR_SELECT 0xB0\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("#define t_CGA_MODE 4\r\n"), std::string::npos) << header;
+}
+
 }  // namespace

@@ -36,4 +36,38 @@ TEST(report, prints_one_line_with_the_program_and_the_shown_name) {
             "tool: a\\nb.png: Cannot allocate memory\ntool: unknown option --x\n");
 }
 
+
+std::string written(void (*write)(std::FILE*)) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {};
+  write(f);
+  std::rewind(f);
+  std::string text;
+  char part[256];
+  for (std::size_t n; (n = std::fread(part, 1, sizeof part, f)) > 0;) text.append(part, n);
+  std::fclose(f);
+  return text;
+}
+
+// A line longer than the writer's buffer comes out whole; the bytes next to
+// the control range are no escapes; a plain line loses its line breaks and,
+// as text, its trailing spaces.
+TEST(report, long_lines_and_the_edges_of_the_escapes) {
+  message::set_program("tool");
+  EXPECT_EQ(written([](std::FILE* f) {
+              const std::string name(600, 'n');
+              message::report(f, name.c_str(), std::string(700, 'w').c_str());
+            }),
+            "tool: " + std::string(600, 'n') + ": " + std::string(700, 'w') + "\n");
+  EXPECT_EQ(written([](std::FILE* f) { message::report(f, "\x1f \x7e~", "why"); }),
+            "tool: \\x1f ~~: why\n");
+  EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, "a\rb\nc"); }),
+            "tool: a b c\n");
+  EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, std::string("a\rb\n \n")); }),
+            "tool: a b\n");
+  EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, std::string(" x ")); }),
+            "tool:  x\n");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "picture_check.h"
 #include "cga/picture_check_cases.h"
 #include "images.h"
+#include "png.h"
 #include "run_tool.h"
 #include "test_support.h"
 
@@ -237,6 +238,56 @@ TEST_F(check_tool_test, says_of_each_layout_what_make_does_with_it) {
     }
     fs::remove(dir / "out.pcx");
   }
+}
+
+
+// A picture of another kind is named in the text and refused in the words a
+// build reads; output that cannot be written ends the run with a message.
+TEST_F(check_tool_test, another_kind_and_an_unwritable_output) {
+  write_file(dir / "art.png", write_png(flat(4, 2, rgb{0, 0, 0})));
+  write_file(dir / "art.gif", std::string("GIF89a and the rest"));
+  write_file(dir / "words.pcx", std::string("not a picture of any kind"));
+  write_file(dir / "empty.pcx", std::string());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  } cases[] = {
+      {{"check", "art.png"},
+       1,
+       "art.png: not a PCX picture but a PNG; make one with: cgapcx make art.png OUTPUT.PCX\n"},
+      {{"check", "art.gif", "good.pcx"},
+       1,
+       "art.gif: not a PCX picture but a GIF; make one with: cgapcx make art.gif OUTPUT.PCX\n"
+       "good.pcx: accepted: 320 x 200, 2 bits per pixel, 800 data bytes\n"
+       "good.pcx: colour map holds no CGA palette; the program picks one (cgapcx show "
+       "--palette previews one)\n"},
+      {{"check", "--format=cmake", "art.png", "good.pcx"},
+       1,
+       "accepted=0\naccepted=1 sound=1 width=320 mode=none\n"},
+      {{"check", "--format=cmake", "good.pcx", "good.pcx"},
+       0,
+       "accepted=1 sound=1 width=320 mode=none\naccepted=1 sound=1 width=320 mode=none\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(CGAPCX_BINARY, dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // Neither PCX nor any other kind: judged as a PCX picture, and refused.
+  for (const char* name : {"words.pcx", "empty.pcx"}) {
+    const run_result r = check(dir, {name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out.rfind(std::string(name) + ": ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("accepted:"), std::string::npos) << r.out;
+  }
+  // A disk that takes 60 bytes of each stream: the findings fit in the
+  // buffer, so the flush at the end is what fails, after the first 60.
+  const run_result full = run(CGAPCX_BINARY, dir, {"check", "good.pcx"}, 60);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "good.pcx: accepted: 320 x 200, 2 bits per pixel, 800 data by");
+  EXPECT_EQ(full.err, "cgapcx: standard output: File too large\n");
 }
 
 }  // namespace

@@ -392,4 +392,118 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
   }
 }
 
+
+// Reads and writes cut short, as a pipe or a network file system gives
+// them, and a file that is shorter than its size said: each run's results
+// are those of a plain run.
+TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_size_change_nothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  bytes long_tail = cga_pcx(pattern_values(cga_choice::four_colours(1, true, 0)),
+                            cga_choice::four_colours(1, true, 0));
+  long_tail.resize(long_tail.size() + 40000, 0x11);
+  write_file(dir / "long.pcx", long_tail);
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+    const char* fault;
+  } cases[] = {
+      {{"check", "pic.pcx"}, nullptr, "short-read:100"},
+      {{"check", "long.pcx"}, nullptr, "short-read:1000"},
+      {{"check", "pic.pcx"}, nullptr, "size:30000"},
+      {{"check", "pic.pcx"}, nullptr, "size:100000"},
+      {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-read:100"},
+      {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-write:1000"},
+      {{"show", "pic.pcx", "out.png"}, "out.png", "short-write:100"},
+      {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:100,short-write:100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " with " + c.fault);
+    const run_result clean = cgapcx(dir, c.args);
+    // The long picture's tail makes check's verdict 1; the rest are sound.
+    ASSERT_EQ(clean.status, c.args[1] == "long.pcx" ? 1 : 0) << clean.err;
+    const std::string made = c.output ? read_file(dir / c.output) : std::string();
+    if (c.output) fs::remove(dir / c.output);
+    run_options options;
+    options.fault = c.fault;
+    options.alarm_seconds = 20;
+    const run_result r = run(CGAPCX_BINARY, dir, c.args, options);
+    EXPECT_EQ(r.status, clean.status) << r.err;
+    EXPECT_EQ(r.out, clean.out);
+    EXPECT_EQ(r.err, clean.err);
+    if (c.output) {
+      EXPECT_EQ(read_file(dir / c.output), made);
+      fs::remove(dir / c.output);
+    }
+  }
+}
+
+// Memory that runs out in check, once it reads a picture, names the picture.
+TEST_F(cgapcx_fault_test, memory_running_out_in_check_names_the_picture) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  int named = 0;
+  for (int n = 1, clean_runs = 0; clean_runs < 3 && n < 3000; ++n) {
+    run_options options;
+    options.fault = "malloc:" + std::to_string(n) + ":12";
+    options.alarm_seconds = 20;
+    const run_result r = run(CGAPCX_BINARY, dir, {"check", "pic.pcx"}, options);
+    if (r.status == 0) {
+      ++clean_runs;
+      continue;
+    }
+    clean_runs = 0;
+    EXPECT_EQ(r.status, 1) << n;
+    if (r.err == "cgapcx: pic.pcx: Cannot allocate memory\n")
+      ++named;
+    else
+      EXPECT_EQ(r.err, "cgapcx: Cannot allocate memory\n") << n;
+  }
+  EXPECT_GT(named, 0);
+}
+
+// And so in sprites, once the sheet is being read; every 25th allocation is
+// enough to meet that part of the run.
+TEST_F(cgapcx_fault_test, memory_running_out_in_sprites_names_the_sheet) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  write_file(dir / "sheet.png", write_png(flat(8, 1, rgb{0xFF, 0xFF, 0xFF})));
+  int named = 0;
+  for (int n = 1; n < 5000; n += 25) {
+    run_options options;
+    options.fault = "malloc:" + std::to_string(n) + ":12";
+    options.alarm_seconds = 20;
+    const run_result r =
+        run(CGAPCX_BINARY, dir, {"sprites", "sheet.png", "s.c", "--cell", "8x1"}, options);
+    if (r.status == 0) break;
+    EXPECT_EQ(r.status, 1) << n;
+    if (r.err == "cgapcx: sheet.png: Cannot allocate memory\n")
+      ++named;
+    else
+      EXPECT_EQ(r.err, "cgapcx: Cannot allocate memory\n") << n;
+  }
+  EXPECT_GT(named, 0);
+}
+
+// A directory that is gone while the run is in it: the temporary file
+// cannot be made there, and the reason is the system's.
+TEST_F(cgapcx_fault_test, a_current_directory_that_is_gone_is_no_missing_directory_named) {
+  const fs::path gone = dir / "gone";
+  fs::create_directory(gone);
+  run_options options;
+  options.traced = true;  // stopped at its start, until the directory is gone
+  const pid_t pid =
+      start_tool(CGAPCX_BINARY, gone, {"unpack", (dir / "pic.pcx").string(), "OUT.BIN"},
+                 options);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
+  const run_result r = finish_tool(gone, pid);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cgapcx: OUT.BIN: No such file or directory\n");
+}
+
 }  // namespace

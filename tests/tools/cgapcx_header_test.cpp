@@ -120,4 +120,83 @@ TEST_F(header_tool_test, unpack_refuses_what_is_not_200_whole_lines) {
   EXPECT_EQ(read_file(dir / "plain.pcx").size(), picture(sound_data()).size());
 }
 
+
+// A picture that cannot be read, or an output that cannot be written, gets
+// one line and leaves no output.
+TEST_F(header_tool_test, unpack_says_why_a_file_cannot_be_read_or_written) {
+  fs::create_directory(dir / "sub");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"unpack", "missing.pcx", "OUT.BIN"}, "cgapcx: missing.pcx: No such file or directory\n"},
+      {{"unpack", "sub", "OUT.BIN"}, "cgapcx: sub: is a directory\n"},
+      {{"unpack", "plain.pcx", "none/OUT.BIN"},
+       "cgapcx: none/OUT.BIN: no directory none to write into\n"},
+      {{"unpack", "plain.pcx", "sub"}, "cgapcx: sub: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(CGAPCX_BINARY, dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "OUT.BIN"));
+  }
+}
+
+
+// A list's lines are read one by one, empty ones skipped, and a list that
+// names nothing, or far more than any list would, is refused.
+TEST_F(header_tool_test, a_list_is_read_line_by_line) {
+  write_file(dir / "gaps", std::string("\nA\tplain.pcx\n\nB\tmy.art/TITLE.PCX"));
+  write_file(dir / "second", std::string("A\tplain.pcx\nplain.pcx\n"));
+  write_file(dir / "blank", std::string("\n\n"));
+  write_file(dir / "huge", std::string((1u << 20) + 1, '\n'));
+  write_file(dir / "most", std::string(1u << 20, '\n'));
+  const run_result made = run(CGAPCX_BINARY, dir, {"header", "--list", "gaps", "sub.h"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string text = read_file(dir / "sub.h");
+  for (const char* part : {"/* sub.h: ", "/* A */\nextern int plain_SIZE;\n",
+                           "/* B */\nextern int TITLE_SIZE;\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  const struct {
+    const char* list;
+    const char* err;
+  } cases[] = {
+      {"second", "cgapcx: second: line 2 has no tab between a label and a picture\n"},
+      {"blank", "cgapcx: blank: names no picture\n"},
+      {"most", "cgapcx: most: names no picture\n"},
+      {"huge", "cgapcx: huge: too large a list (more than 1 MiB)\n"},
+      {"none", "cgapcx: none: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(CGAPCX_BINARY, dir, {"header", "--list", c.list, "out.h"});
+    EXPECT_EQ(r.status, 1) << c.list;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "out.h"));
+  }
+}
+
+// The name a header is included by is its own file name unless --name
+// says; its guard follows it.
+TEST_F(header_tool_test, the_include_name_is_the_file_name_or_the_name_given) {
+  fs::create_directory(dir / "inc");
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    const char* head;
+  } cases[] = {
+      {{"header", "plain.pcx", "inc/Pics.h"}, "inc/Pics.h", "/* Pics.h: "},
+      {{"header", "plain.pcx", "inc/Pics.h", "--name", "game/pics.h"}, "inc/Pics.h",
+       "/* game/pics.h: "},
+      {{"header", "plain.pcx"}, "plain.h", "/* plain.h: "},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(CGAPCX_BINARY, dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(dir / c.file);
+    EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
+  }
+  EXPECT_NE(read_file(dir / "plain.h").find("#ifndef PCXARRAY_PLAIN_H\n"), std::string::npos);
+}
+
 }  // namespace

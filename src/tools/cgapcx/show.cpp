@@ -56,7 +56,11 @@ std::optional<cga_choice> choice_for(const pcx_picture& p, const show_options& o
     choice = cga_choice::four_colours(o.palette->palette, o.palette->high,
                                       choice ? choice->background() : 0);
   if (choice && o.background) choice = choice->with_background(*o.background);
-  if (choice && o.foreground) choice = choice->with_foreground(*o.foreground);
+  // The foreground is all a 1-bit picture's colours, so it is enough without
+  // a map that names one, as the refusal asks for.
+  if (o.foreground)
+    choice = choice ? choice->with_foreground(*o.foreground)
+                    : cga_choice::two_colours(*o.foreground);
   return choice;
 }
 
