@@ -61,6 +61,50 @@ TEST(perceived, stripes_of_two_colours_look_like_their_mix) {
   EXPECT_NEAR(seen.ssim(white, s), 0.974897, 2e-3);
 }
 
+TEST(perceived, dark_greys_take_the_linear_part_of_lightness) {
+  // Below 0.9% of full light L* is linear in it: a ramp from 0 to 20 of 255.
+  const rgb_image dark = image_of(24, 24, [](int x, int) {
+    const auto v = static_cast<std::uint8_t>(x * 20 / 23);
+    return rgb{v, v, v};
+  });
+  const auto s = screen_of(choice_of(4, 1, true, 0));
+  const perceived::seen_source seen(dark, s.linear[0]);
+  const std::vector<std::uint8_t> black(24 * 24, 0);
+  EXPECT_NEAR(seen.error(black, s), 0.133430, 2e-4);
+  EXPECT_NEAR(seen.ssim(black, s), 0.171352, 2e-3);
+}
+
+TEST(perceived, pictures_too_small_for_a_window_and_empty_ones) {
+  const auto s = screen_of(choice_of(4, 1, true, 0));
+  // SSIM needs an 11 x 11 window inside the picture: 10 wide is too small
+  // to judge and counts as alike; 11 is judged.
+  for (const int side : {10, 11}) {
+    const rgb_image white = flat(side, side, rgb{255, 255, 255});
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(side * side), 0);
+    const double ssim = perceived::seen_source(white, s.linear[0]).ssim(black, s);
+    if (side == 10)
+      EXPECT_EQ(ssim, 1);
+    else
+      EXPECT_LT(ssim, 0.01);
+  }
+  EXPECT_EQ(perceived::seen_source(rgb_image{}, s.linear[0]).error({}, s), 0);
+}
+
+// Both measures held to the bit on a picture with edges near its borders,
+// where the blur's repeated edges count.
+TEST(perceived, both_measures_are_the_same_on_every_system) {
+  const rgb_image corner = image_of(20, 16, [](int x, int y) {
+    return x < 3 || y > 12 ? rgb{255, 85, 255} : rgb{static_cast<std::uint8_t>(x * 12), 40, 200};
+  });
+  const auto s = screen_of(choice_of(4, 1, true, 0));
+  const std::vector<std::uint8_t> values = values_of(20, 16, [](int x, int y) {
+    return (x * 7 + y * 3) % 4;
+  });
+  const perceived::seen_source seen(corner, s.linear[0]);
+  EXPECT_DOUBLE_EQ(seen.error(values, s), 0.32117974839460761);
+  EXPECT_DOUBLE_EQ(seen.ssim(values, s), 0.35079860857987849);
+}
+
 TEST(perceived, partly_transparent_pixels_are_seen_on_the_background) {
   rgb_image clear = flat(16, 16, rgb{255, 255, 255});
   clear.alpha.assign(clear.pixels.size(), 0);
@@ -130,6 +174,28 @@ TEST(automatic_choice, is_as_near_as_the_best_forced_choice) {
     }
 }
 
+// Trials of a picture 64 pixels wide and high or more are at half its
+// size, so that what they dithered is not the picture's and is not handed
+// back; smaller ones are tried at their own.
+TEST(automatic_choice, tries_large_pictures_at_half_their_size) {
+  const struct {
+    int width, height;
+    bool own_size;
+  } cases[] = {{64, 64, false}, {80, 64, false}, {63, 64, true}, {64, 63, true}, {48, 30, true}};
+  for (const auto& k : cases) {
+    const palette_fit fit = choose_palette(grainy(k.width, k.height, 3), candidate_choices({}),
+                                           dither_kind::floyd_steinberg);
+    EXPECT_EQ(static_cast<bool>(fit.dithered), k.own_size) << k.width << " x " << k.height;
+    EXPECT_TRUE(fit.runner_up) << k.width << " x " << k.height;
+  }
+  // Without dithering there is nothing to try, but a runner-up all the same.
+  const palette_fit plain = choose_palette(grainy(48, 30, 3), candidate_choices({}));
+  EXPECT_FALSE(plain.dithered);
+  ASSERT_TRUE(plain.runner_up);
+  EXPECT_FALSE(*plain.runner_up == plain.choice);
+  EXPECT_GT(plain.mean_error, 0);
+}
+
 TEST(automatic_choice, hands_back_the_picture_it_dithered_as_quantize_makes_it) {
   // Small enough to be tried at its own size.
   const rgb_image image = grainy(48, 30, 3);
@@ -144,6 +210,8 @@ TEST(automatic_choice, hands_back_the_picture_it_dithered_as_quantize_makes_it) 
   const palette_fit forced = choose_palette(image, candidate_choices(one), dither_kind::floyd_steinberg);
   EXPECT_FALSE(forced.runner_up);
   EXPECT_FALSE(forced.dithered);
+  EXPECT_EQ(forced.mean_error, 0);
+  EXPECT_GT(fit.mean_error, 0);
 }
 
 }  // namespace
