@@ -17,7 +17,8 @@ tests crash; one that does not compile is not counted.
 
 The tests run for each mutant are the unit and tool tests of the build
 (build/tests: pcx_tests, listing_tests, listing_portable_tests, sys_tests,
-tool_tests, and with --cgapcx cga_tests, colour_space_tests and names_tests) and the qemu test (qemu_check.py).
+tool_tests, and with --cgapcx first cga_tests, sprite_data_tests, colour_space_tests
+and names_tests) and the qemu test (qemu_check.py).
 With --full a mutant that survives them is run against the whole CTest suite
 as well (the package and compatibility tests), so that the figure is the
 whole suite's.
@@ -72,7 +73,7 @@ DOS_FILES = ["dos/cga_unpack.c", "dos/cga_load.c", "dos/cga_sprite.c", "dos/cga_
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
-CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests"]
+CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests", "sprite_data_tests"]
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
 DOS_TARGETS = ["sprite_draw_tests_gcc", "sprite_draw_tests_clang",
                "dos_screen_tests_gcc", "dos_screen_tests_clang"]
@@ -255,8 +256,10 @@ class worker:
         self.cgapcx = cgapcx
         self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
                         + (DOS_TARGETS if dos else []))
-        self.tests = QUICK_TESTS + (["cga_tests", "colour_space_tests", "names_tests"]
-                                   if cgapcx else [])
+        # cgapcx's unit tests first: they take seconds and kill most of its
+        # mutants, where the tool tests take most of a minute.
+        self.tests = (["cga_tests", "sprite_data_tests", "colour_space_tests", "names_tests"]
+                      if cgapcx else []) + QUICK_TESTS
         self.src = os.path.join(base, f"w{index}", "src")
         self.build = os.path.join(base, f"w{index}", "build")
         if os.path.exists(self.src):
