@@ -207,6 +207,35 @@ TEST(quantize, ordered_dithering_repeats_the_bayer_pattern) {
           << x << "," << y;
 }
 
+// Over the greys from black to white, each cell of an 8 x 8 tile turns
+// white at its own level, in the order of the Bayer matrix: the cell of
+// threshold 0 first, that of 63 last.
+TEST(quantize, ordered_dithering_lights_the_cells_of_a_tile_in_bayer_order) {
+  constexpr int BAYER_ORDER[8][8] = {
+      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+  };
+  // Grey v fills the tile at columns 8v to 8v + 7.
+  const rgb_image greys = image_of(8 * 256, 8, [](int x, int) {
+    const auto v = static_cast<std::uint8_t>(x / 8);
+    return rgb{v, v, v};
+  });
+  const quantized q = quantize(greys, choice_of(6, 1, false, 0, 15), dither_kind::ordered);
+  int white_levels[8][8] = {};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8 * 256; ++x)
+      white_levels[y][x % 8] += q.indices[static_cast<std::size_t>(y * 8 * 256 + x)];
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int earlier = 0;  // the cells that turn white at a lower level
+      for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) earlier += white_levels[v][u] > white_levels[y][x];
+      EXPECT_EQ(earlier, BAYER_ORDER[y][x]) << x << "," << y;
+    }
+}
+
 // Each row of the error diffusion runs the other way from the one before.
 // Below black rows, which pass on no error (nor do the rows the diffusion
 // starts on above the picture, which mirror them), a ramp on an even row is

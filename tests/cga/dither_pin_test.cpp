@@ -1,0 +1,110 @@
+// The pixels of each way of dithering on small pictures that reach the
+// paths a full screen of opaque colour does not: transparency and partial
+// opacity, dark yellow, colours outside what a palette can mix, the two
+// colours of mode 6, a palette that shows one colour twice and pictures
+// lower than the rows the diffusion warms up on. Each result is held to
+// the bit by the FNV-1a hash of its pixel values and its mean error, so
+// that a change of palette search leaves them as they are.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "images.h"
+#include "remap.h"
+
+namespace {
+
+// A smooth sweep of colour: red across, green down, blue against red.
+rgb sweep(int x, int y, int width, int height) {
+  return rgb{static_cast<std::uint8_t>(x * 255 / (width - 1)),
+             static_cast<std::uint8_t>(y * 255 / (height - 1)),
+             static_cast<std::uint8_t>(255 - x * 255 / (width - 1))};
+}
+
+// The sweep with a wholly transparent band on the left, a half transparent
+// one beside it, and a dark yellow square.
+rgb_image veiled_sweep() {
+  rgb_image image = image_of(40, 20, [](int x, int y) {
+    if (x >= 30 && x < 34 && y >= 4 && y < 8) return rgb{0xAA, 0xAA, 0x00};
+    return sweep(x, y, 40, 20);
+  });
+  image.alpha.assign(image.pixels.size(), 255);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x)
+      image.alpha[static_cast<std::size_t>(y * 40 + x)] = x < 4 ? 0 : x < 7 ? 128 : 200;
+  return image;
+}
+
+// Grey to white, with a darker stripe, lower than the diffusion's warm rows.
+rgb_image low_ramp() {
+  return image_of(64, 6, [](int x, int y) {
+    const auto v = static_cast<std::uint8_t>(y == 3 ? x : 60 + x * 3);
+    return rgb{v, v, v};
+  });
+}
+
+// Saturated colours no four-colour palette holds, in a pattern of its own.
+rgb_image saturated() {
+  return image_of(24, 24, [](int x, int y) {
+    const unsigned h = static_cast<unsigned>(x * 7 + y * 13 + x * y) % 6;
+    const rgb colours[6] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0},
+                            {0, 255, 0}, {255, 0, 255}, {20, 200, 120}};
+    return colours[h];
+  });
+}
+
+std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
+  return hash;
+}
+
+struct pinned {
+  std::uint64_t hash;
+  double mean_error;
+};
+
+TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_kind) {
+  const struct {
+    const char* name;
+    rgb_image image;
+    cga_choice choice;
+    pinned none, ordered, floyd_steinberg, atkinson, best;
+  } cases[] = {
+      {"veiled sweep, palette 0 on blue", veiled_sweep(), choice_of(4, 0, false, 1),
+       {14087477354767929768u, 0.15269583030138165}, {3245000179414374920u, 0.16453686451073735},
+       {11490776942752049902u, 0.17916835397947581}, {12212873120794518792u, 0.16821045226883144},
+       {12893342182328704732u, 0.1771666922653094}},
+      {"veiled sweep, palette 1 twice cyan", veiled_sweep(), choice_of(4, 1, false, 3),
+       {17418378361377929168u, 0.14722660456318409}, {8740777210022850847u, 0.15577909025363623},
+       {14178020474155805287u, 0.16238235421478747}, {2714052651215380229u, 0.15586739869788288},
+       {16459482469893002784u, 0.16145404608920216}},
+      {"low ramp, white on black", low_ramp(), choice_of(6, 1, false, 0, 15),
+       {4513594610114683463u, 0.27858348642863956}, {12446371084836044859u, 0.395647094604404},
+       {15129506151519250209u, 0.40912431907296803}, {10744742172133253814u, 0.39868830223955837},
+       {14053342776125138329u, 0.41812881026028964}},
+      {"low ramp, light red on black", low_ramp(), choice_of(6, 1, false, 0, 12),
+       {16173317858657626883u, 0.26399935849864659}, {16644802138361055977u, 0.30017079705915722},
+       {17228204116185807473u, 0.32080196509681019}, {14014139929582231186u, 0.3163572529447265},
+       {13154423452664399444u, 0.33223956386791542}},
+      {"saturated, palette 2 high", saturated(), choice_of(5, 2, true, 0),
+       {9816226160710631109u, 0.26270949799153542}, {10194134962486120613u, 0.45760830615957576},
+       {6804637491854858733u, 0.38441114316487479}, {15161083440423315841u, 0.37673878566258484},
+       {16666850346579958835u, 0.40056585335534894}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::pair<dither_kind, pinned> kinds[] = {
+        {dither_kind::none, c.none}, {dither_kind::ordered, c.ordered},
+        {dither_kind::floyd_steinberg, c.floyd_steinberg}, {dither_kind::atkinson, c.atkinson},
+        {dither_kind::best, c.best}};
+    for (const auto& [kind, expected] : kinds) {
+      const quantized q = quantize(c.image, c.choice, kind);
+      ASSERT_EQ(q.indices.size(), c.image.pixels.size());
+      EXPECT_EQ(fnv(q.indices), expected.hash) << static_cast<int>(kind);
+      EXPECT_DOUBLE_EQ(q.mean_error, expected.mean_error) << static_cast<int>(kind);
+    }
+  }
+}
+
+}  // namespace
