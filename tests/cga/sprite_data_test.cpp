@@ -119,26 +119,30 @@ TEST(sprite_data, refuses_what_the_routines_would) {
     const char* what;
     unsigned width, height, bits;
     std::vector<sprite_frame> frames;
+    const char* error;
   };
   const refusal cases[] = {
-      {"no width", 0, 1, 2, {good}},
-      {"no height", 4, 0, 2, {good}},
-      {"no frame", 4, 1, 2, {}},
-      {"4 bits per pixel", 4, 1, 4, {good}},
-      {"0 bits per pixel", 4, 1, 0, {good}},
-      {"too few pixels", 5, 1, 2, {good}},
-      {"a flag missing", 4, 1, 2, {good, short_flags}},
-      {"value 2 at 1 bit", 4, 1, 1, {good}},
-      {"value 4 at 2 bits", 1, 1, 2, {{{4}, {false}}}},
+      {"no width", 0, 1, 2, {good}, "a sprite needs a width, a height and a frame"},
+      {"no height", 4, 0, 2, {good}, "a sprite needs a width, a height and a frame"},
+      {"no frame", 4, 1, 2, {}, "a sprite needs a width, a height and a frame"},
+      {"4 bits per pixel", 4, 1, 4, {good}, "bits per pixel must be 1 or 2, not 4"},
+      {"0 bits per pixel", 4, 1, 0, {good}, "bits per pixel must be 1 or 2, not 0"},
+      {"too few pixels", 5, 1, 2, {good}, "frame 0: 5 pixels and flags wanted"},
+      {"a flag missing", 4, 1, 2, {good, short_flags}, "frame 1: 4 pixels and flags wanted"},
+      {"value 2 at 1 bit", 4, 1, 1, {good}, "frame 0: pixel 2 has value 2, above 1"},
+      {"value 4 at 2 bits", 1, 1, 2, {{{4}, {false}}}, "frame 0: pixel 0 has value 4, above 3"},
+      {"too large", 16383, 2, 2, {sprite_frame{}},
+       "the sprite's data would take more than the 65535 bytes of a segment"},
   };
   for (const refusal& c : cases) {
     const packed_sprite p = pack_sprite(c.width, c.height, c.bits, c.frames);
-    EXPECT_NE(p.error, "") << c.what;
+    EXPECT_EQ(p.error, c.error) << c.what;
     EXPECT_TRUE(p.data.empty()) << c.what;
+    EXPECT_EQ(p.width + p.height + p.frames + p.shifts + p.bytes_per_row, 0u) << c.what;
   }
   // A value too large where the pixel is transparent is not looked at for
   // its bits, but is still refused: the frame is wrong.
-  EXPECT_NE(pack_sprite(1, 1, 1, {{{3}, {true}}}).error, "");
+  EXPECT_EQ(pack_sprite(1, 1, 1, {{{3}, {true}}}).error, "frame 0: pixel 0 has value 3, above 1");
 }
 
 TEST(sprite_data, tiles_keep_the_first_of_equal_ones) {
@@ -175,30 +179,94 @@ TEST(sprite_data, one_bit_tiles_from_a_picture) {
 
 TEST(sprite_data, tile_refusals) {
   const bytes four(8, 1);  // a 4 x 2 tile
+  const std::string too_large =
+      "the map is larger than 32767 entries or 32767 pixels either way";
   struct refusal {
     const char* what;
     unsigned tile_width, tile_height, bits, columns;
     std::vector<bytes> tiles;
+    std::string error;
   };
   const refusal cases[] = {
-      {"6 pixels at 2 bits are not whole bytes", 6, 1, 2, 1, {bytes(6, 0)}},
-      {"4 pixels at 1 bit are not a byte", 4, 2, 1, 1, {bytes(8, 0)}},
-      {"no tiles", 4, 2, 2, 1, {}},
-      {"no columns", 4, 2, 2, 0, {four}},
-      {"rows not whole", 4, 2, 2, 2, {four, four, four}},
-      {"a tile too small", 4, 2, 2, 2, {four, bytes(7, 0)}},
-      {"a value too large", 4, 2, 2, 1, {bytes(8, 4)}},
-      {"3 bits per pixel", 4, 2, 3, 1, {four}},
-      {"wider than a map may be", 4, 2, 2, 8192, std::vector<bytes>(8192, four)},
+      {"6 pixels at 2 bits are not whole bytes", 6, 1, 2, 1, {bytes(6, 0)},
+       "tiles 6 pixels wide are not whole bytes at 2 bits per pixel"},
+      {"4 pixels at 1 bit are not a byte", 4, 2, 1, 1, {bytes(8, 0)},
+       "tiles 4 pixels wide are not whole bytes at 1 bits per pixel"},
+      {"no tiles", 4, 2, 2, 1, {},
+       "a tile map needs a tile width, a tile height, columns and tiles"},
+      {"no columns", 4, 2, 2, 0, {four},
+       "a tile map needs a tile width, a tile height, columns and tiles"},
+      {"no tile width", 0, 2, 2, 1, {four},
+       "a tile map needs a tile width, a tile height, columns and tiles"},
+      {"no tile height", 4, 0, 2, 1, {four},
+       "a tile map needs a tile width, a tile height, columns and tiles"},
+      {"rows not whole", 4, 2, 2, 2, {four, four, four}, "3 tiles do not make rows of 2"},
+      {"a tile too small", 4, 2, 2, 2, {four, bytes(7, 0)}, "tile 1: 8 pixels wanted"},
+      {"a value too large", 4, 2, 2, 1, {bytes(8, 4)}, "tile 0: pixel 0 has value 4, above 3"},
+      {"3 bits per pixel", 4, 2, 3, 1, {four}, "bits per pixel must be 1 or 2, not 3"},
+      {"wider than a map may be", 4, 2, 2, 8192, std::vector<bytes>(8192, four), too_large},
+      {"higher than a map may be", 4, 32768, 2, 1, {bytes(4 * 32768, 1)}, too_large},
+      {"more entries than a map may have", 4, 1, 2, 256, std::vector<bytes>(32768, four),
+       too_large},
   };
   for (const refusal& c : cases) {
     const packed_tiles t = pack_tiles(c.tile_width, c.tile_height, c.bits, c.columns, c.tiles);
-    EXPECT_NE(t.error, "") << c.what;
+    EXPECT_EQ(t.error, c.error) << c.what;
     EXPECT_TRUE(t.tile_data.empty() && t.map.empty()) << c.what;
+    EXPECT_EQ(t.tiles + t.columns + t.rows + t.tile_width + t.tile_height, 0u) << c.what;
   }
-  EXPECT_NE(pack_tile_picture(12, 2, 2, bytes(24, 0), 8, 2).error, "");  // 8 does not divide 12
-  EXPECT_NE(pack_tile_picture(8, 2, 2, bytes(15, 0), 8, 2).error, "");   // a pixel short
-  EXPECT_NE(pack_tile_picture(8, 2, 2, bytes(16, 0), 0, 2).error, "");
+  const struct {
+    unsigned width, height, tile_width, tile_height;
+    std::size_t pixels;
+    std::string error;
+  } pictures[] = {
+      {12, 2, 8, 2, 24, "tiles of 8 x 2 do not divide a picture of 12 x 2"},
+      {8, 3, 8, 2, 24, "tiles of 8 x 2 do not divide a picture of 8 x 3"},
+      {8, 2, 8, 2, 15, "a picture of 8 x 2 needs 16 pixels"},
+      {8, 2, 0, 2, 16, "tiles of 0 x 2 do not divide a picture of 8 x 2"},
+      {8, 2, 8, 0, 16, "tiles of 8 x 0 do not divide a picture of 8 x 2"},
+      {0, 2, 8, 2, 0, "tiles of 8 x 2 do not divide a picture of 0 x 2"},
+      {8, 0, 8, 2, 0, "tiles of 8 x 2 do not divide a picture of 8 x 0"},
+      {1024, 256, 4, 2, 1024 * 256, "the map would have more than 32767 entries"},
+  };
+  for (const auto& p : pictures) {
+    const packed_tiles t = pack_tile_picture(p.width, p.height, 2, bytes(p.pixels, 0),
+                                             p.tile_width, p.tile_height);
+    EXPECT_EQ(t.error, p.error);
+    EXPECT_TRUE(t.tile_data.empty() && t.map.empty()) << p.error;
+  }
+}
+
+// The largest map in each direction and in entries is still packed.
+TEST(sprite_data, maps_at_the_limits_are_packed) {
+  const bytes four(4, 2);  // a 4 x 1 tile, one byte 0xAA
+  // 32767 entries, 217 x 4 = 868 pixels across and 151 down.
+  const packed_tiles most = pack_tiles(4, 1, 2, 217, std::vector<bytes>(32767, four));
+  ASSERT_EQ(most.error, "");
+  EXPECT_EQ(most.rows, 151u);
+  EXPECT_EQ(most.map.size(), 32767u);
+  EXPECT_EQ(most.tile_data, bytes{0xAA});
+  // One tile 32767 pixels high, and 8191 tiles of 4 making 32764 across.
+  const packed_tiles high = pack_tiles(4, 32767, 2, 1, {bytes(4 * 32767, 3)});
+  ASSERT_EQ(high.error, "");
+  EXPECT_EQ(high.tile_data, bytes(32767, 0xFF));
+  const packed_tiles wide = pack_tiles(4, 1, 2, 8191, std::vector<bytes>(8191, four));
+  ASSERT_EQ(wide.error, "");
+  EXPECT_EQ(wide.columns, 8191u);
+  // Distinct tiles of 5 bytes (40 x 1 at 1 bit): 13107 fill the 65535 bytes
+  // of a segment, one more is refused.
+  const auto distinct = [](std::size_t n) {
+    std::vector<bytes> tiles(n, bytes(40, 0));
+    for (std::size_t t = 0; t < n; ++t)
+      for (unsigned bit = 0; bit < 16; ++bit) tiles[t][bit] = static_cast<std::uint8_t>(t >> bit & 1);
+    return tiles;
+  };
+  const packed_tiles full = pack_tiles(40, 1, 1, 51, distinct(13107));
+  ASSERT_EQ(full.error, "");
+  EXPECT_EQ(full.tiles, 13107u);
+  EXPECT_EQ(full.tile_data.size(), 65535u);
+  EXPECT_EQ(pack_tiles(40, 1, 1, 116, distinct(13108)).error,
+            "the distinct tiles take more than 65535 bytes");
 }
 
 TEST(sprite_data, distinct_tiles_beyond_a_segment_are_refused) {
