@@ -353,3 +353,199 @@ TEST(choice_from_colour_map, refuses_what_no_mode_shows) {
 }
 
 }  // namespace
+
+namespace {
+
+bytes with_word(bytes h, std::size_t at, unsigned v) {
+  put_word(h, at, v);
+  return h;
+}
+bytes with_byte(bytes h, std::size_t at, std::uint8_t v) {
+  h[at] = v;
+  return h;
+}
+
+// The hint after each refused field, where the header makes its cause plain,
+// and none where a guess would mislead; and the verdict for cgapcx make.
+TEST(check_picture, hints_say_why_a_field_holds_what_it_does) {
+  const bytes ok = valid_header();
+  const struct {
+    const char* name;
+    bytes header;
+    lines expected;
+  } cases[] = {
+      {"left edge", with_word(ok, 4, 10),
+       {"x_min is 10, must be 0 (the picture's left edge is not at the screen's)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 310 x 200 to the screen"}},
+      {"top edge", with_word(ok, 6, 5),
+       {"y_min is 5, must be 0 (the picture's top edge is not at the screen's)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 320 x 195 to the screen"}},
+      {"corners out of order", with_word(with_word(ok, 4, 400), 8, 319),
+       {"x_min is 400, must be 0 (the picture's left edge is not at the screen's)",
+        "cgapcx make cannot turn it into an accepted picture: zero width or height (x "
+        "400..319, y 0..199)"}},
+      {"rows out of order", with_word(with_word(ok, 6, 300), 10, 199),
+       {"y_min is 300, must be 0 (the picture's top edge is not at the screen's)",
+        "cgapcx make cannot turn it into an accepted picture: zero width or height (x 0..319, "
+        "y 300..199)"}},
+      {"300 wide, its width as h_res", pcx_header_of(2, 1, 300, 200, 300, 200, 75),
+       {"x_max is 299, must be 319 or 639 (the picture is 300 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "h_res is 300, must be 320 or 640 (the picture's width; accepted pictures hold the CGA "
+        "screen size)",
+        "bytes_per_line is 75, must be 80 (a line of 300 pixels at 2 bits per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 300 x 200 to the screen"}},
+      {"320 x 240, its height as v_res", pcx_header_of(2, 1, 320, 240, 320, 240, 80),
+       {"y_max is 239, must be 199 (the picture is 320 x 240; accepted pictures are 320 x 200 "
+        "or 640 x 200)",
+        "v_res is 240, must be 200 (the picture's height; accepted pictures hold the CGA "
+        "screen size)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 320 x 240 to the screen"}},
+      {"dots per inch unlike", pcx_header_of(2, 1, 320, 200, 72, 96, 80),
+       {"h_res is 72, must be 320 or 640",
+        "v_res is 96, must be 200",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"v_res 0 alone", pcx_header_of(2, 1, 320, 200, 320, 0, 80),
+       {"v_res is 0, must be 200 (0 here; accepted pictures hold the screen size)",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"stored", with_byte(ok, 2, 0),
+       {"encoding is 0, must be 1 (stored without run-length encoding)",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"encoding 2", with_byte(ok, 2, 2),
+       {"encoding is 2, must be 1",
+        "cgapcx make cannot turn it into an accepted picture: unknown encoding 2"}},
+      {"EGA planes", pcx_header_of(1, 4, 640, 200, 640, 200, 80),
+       {"planes is 4, must be 1 (16 colours in 4 bit planes, as EGA keeps them)",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"2 planes of 2 bits", pcx_header_of(2, 2, 320, 200, 320, 200, 80),
+       {"planes is 2, must be 1 (several planes; accepted pictures have 1)",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"100 wide at 1 bit, padded", pcx_header_of(1, 1, 100, 200, 640, 200, 14),
+       {"x_max is 99, must be 319 or 639 (the picture is 100 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "bytes_per_line is 14, must be 80 (a line of 100 pixels at 1 bit per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 100 x 200 to the screen"}},
+      {"100 wide at 1 bit, unpadded", pcx_header_of(1, 1, 100, 200, 640, 200, 13),
+       {"x_max is 99, must be 319 or 639 (the picture is 100 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "bytes_per_line is 13, must be 80 (a line of 100 pixels at 1 bit per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 100 x 200 to the screen"}},
+      {"100 wide at 1 bit, 15 bytes", pcx_header_of(1, 1, 100, 200, 640, 200, 15),
+       {"x_max is 99, must be 319 or 639 (the picture is 100 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "bytes_per_line is 15, must be 80",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 100 x 200 to the screen"}},
+      {"104 wide at 1 bit, 14 bytes", pcx_header_of(1, 1, 104, 200, 640, 200, 14),
+       {"x_max is 103, must be 319 or 639 (the picture is 104 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "bytes_per_line is 14, must be 80 (a line of 104 pixels at 1 bit per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 104 x 200 to the screen"}},
+      {"8 bits, 1 plane, 640 x 200", pcx_header_of(8, 1, 640, 200, 640, 200, 640),
+       {"bits_per_pixel is 8, must be 1 or 2 (256 colours; CGA graphics shows 4 at 320 x 200 "
+        "or 2 at 640 x 200)",
+        "bytes_per_line is 640, must be 80 (a line of 640 pixels at 8 bits per pixel in a "
+        "plane)",
+        "cgapcx make P.PCX OUT.PCX turns it into a picture that pcxarray accepts"}},
+      {"4 bits, 320 x 201", pcx_header_of(4, 1, 320, 201, 320, 200, 160),
+       {"bits_per_pixel is 4, must be 1 or 2 (16 colours; CGA graphics shows 4 at 320 x 200 or "
+        "2 at 640 x 200)",
+        "y_max is 200, must be 199 (the picture is 320 x 201; accepted pictures are 320 x 200 "
+        "or 640 x 200)",
+        "bytes_per_line is 160, must be 80 (a line of 320 pixels at 4 bits per pixel in a "
+        "plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 320 x 201 to the screen"}},
+      {"5 bits", pcx_header_of(5, 1, 320, 200, 320, 200, 80),
+       {"bits_per_pixel is 5, must be 1 or 2",
+        "cgapcx make cannot turn it into an accepted picture: unsupported layout: 5 bits per "
+        "pixel in 1 plane"}},
+      {"8 bits in 2 planes", pcx_header_of(8, 2, 320, 200, 320, 200, 320),
+       {"bits_per_pixel is 8, must be 1 or 2 (256 colours; CGA graphics shows 4 at 320 x 200 "
+        "or 2 at 640 x 200)",
+        "planes is 2, must be 1 (several planes; accepted pictures have 1)",
+        "bytes_per_line is 320, must be 80 (a line of 320 pixels at 8 bits per pixel in a "
+        "plane)",
+        "cgapcx make cannot turn it into an accepted picture: unsupported layout: 8 bits per "
+        "pixel in 2 planes"}},
+      {"641 wide", pcx_header_of(1, 1, 641, 200, 640, 200, 81),
+       {"x_max is 640, must be 319 or 639 (the picture is 641 x 200; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "bytes_per_line is 81, must be 80 (a line of 641 pixels at 1 bit per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 641 x 200 to the screen"}},
+      {"300 x 240", pcx_header_of(2, 1, 300, 240, 320, 200, 75),
+       {"x_max is 299, must be 319 or 639 (the picture is 300 x 240; accepted pictures are 320 "
+        "x 200 or 640 x 200)",
+        "y_max is 239, must be 199",
+        "bytes_per_line is 75, must be 80 (a line of 300 pixels at 2 bits per pixel in a plane)",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 300 x 240 to the screen"}},
+      {"x 50..20", with_word(with_word(ok, 4, 50), 8, 20),
+       {"x_min is 50, must be 0 (the picture's left edge is not at the screen's)",
+        "x_max is 20, must be 319 or 639",
+        "cgapcx make cannot turn it into an accepted picture: zero width or height (x 50..20, "
+        "y 0..199)"}},
+      {"96 wide at 1 bit, 13 bytes", pcx_header_of(1, 1, 96, 200, 640, 200, 13),
+       {"x_max is 95, must be 319 or 639 (the picture is 96 x 200; accepted pictures are 320 x "
+        "200 or 640 x 200)",
+        "bytes_per_line is 13, must be 80",
+        "cgapcx make --fit P.PCX OUT.PCX turns it into a picture that pcxarray accepts, scaled "
+        "from 96 x 200 to the screen"}},
+  };
+  for (const auto& c : cases) {
+    const check_result r = check(c.header);
+    EXPECT_FALSE(r.accepted) << c.name;
+    EXPECT_EQ(r.lines, c.expected) << c.name;
+  }
+}
+
+// The one line for build systems, for each kind of verdict.
+TEST(check_picture, the_build_line_gives_the_verdict_as_words) {
+  const std::uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
+  bytes cut = picture(sound_data());
+  cut.pop_back();
+  const struct {
+    const char* name;
+    bytes file;
+    std::string line;
+  } cases[] = {
+      {"refused", with_byte(valid_header(), 0, 11), "accepted=0"},
+      {"no CGA colours", picture(sound_data()), "accepted=1 sound=1 width=320 mode=none"},
+      {"cut short", cut, "accepted=1 sound=0 width=320 mode=none"},
+      {"palette 1 high",
+       with_colour_map(picture(sound_data()), {BLACK, 0x55FFFF, 0xFF55FF, WHITE}),
+       "accepted=1 sound=1 width=320 mode=4 colour_select=0x30 bits_per_pixel=2 "
+       "colours=0,11,13,15 description=palette 1 high, background 0"},
+      {"palette 2 on grey",
+       with_colour_map(picture(sound_data()), {0x555555, 0x00AAAA, 0xAA0000, 0xAAAAAA}),
+       "accepted=1 sound=1 width=320 mode=5 colour_select=0x28 bits_per_pixel=2 "
+       "colours=8,3,4,7 description=palette 2, background 8"},
+      {"foreground 14", with_colour_map(picture(sound_data(), true), {BLACK, 0xFFFF55}),
+       "accepted=1 sound=1 width=640 mode=6 colour_select=0x0E bits_per_pixel=1 colours=0,14 "
+       "description=foreground 14"},
+  };
+  for (const auto& c : cases) {
+    const check_result r = check(c.file);
+    EXPECT_EQ(build_line(r), c.line) << c.name;
+  }
+  // The fields of the result itself.
+  const check_result r =
+      check(with_colour_map(picture(sound_data(), true), {BLACK, 0xFFFF55}));
+  EXPECT_TRUE(r.accepted);
+  EXPECT_TRUE(r.sound);
+  EXPECT_EQ(r.width, 640u);
+  EXPECT_TRUE(r.failed_fields.empty());
+  ASSERT_TRUE(r.choice);
+  EXPECT_EQ(*r.choice, cga_choice::two_colours(14));
+  EXPECT_FALSE(check(picture(sound_data())).choice);
+}
+
+}  // namespace
