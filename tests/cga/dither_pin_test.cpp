@@ -21,8 +21,8 @@ rgb sweep(int x, int y, int width, int height) {
              static_cast<std::uint8_t>(255 - x * 255 / (width - 1))};
 }
 
-// The sweep with a wholly transparent band on the left, a half transparent
-// one beside it, and a dark yellow square.
+// The sweep with a wholly transparent band on the left, partly transparent
+// ones beside it (down to almost opaque), and a dark yellow square.
 rgb_image veiled_sweep() {
   rgb_image image = image_of(40, 20, [](int x, int y) {
     if (x >= 30 && x < 34 && y >= 4 && y < 8) return rgb{0xAA, 0xAA, 0x00};
@@ -31,7 +31,7 @@ rgb_image veiled_sweep() {
   image.alpha.assign(image.pixels.size(), 255);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 10; ++x)
-      image.alpha[static_cast<std::size_t>(y * 40 + x)] = x < 4 ? 0 : x < 7 ? 128 : 200;
+      image.alpha[static_cast<std::size_t>(y * 40 + x)] = x < 4 ? 0 : x < 7 ? 128 : x < 9 ? 200 : 254;
   return image;
 }
 
@@ -72,13 +72,13 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
     pinned none, ordered, floyd_steinberg, atkinson, best;
   } cases[] = {
       {"veiled sweep, palette 0 on blue", veiled_sweep(), choice_of(4, 0, false, 1),
-       {14087477354767929768u, 0.15269583030138165}, {3245000179414374920u, 0.16453686451073735},
-       {11490776942752049902u, 0.17916835397947581}, {12212873120794518792u, 0.16821045226883144},
-       {12893342182328704732u, 0.1771666922653094}},
+       {16990906272808108411u, 0.15309740159194918}, {7560249990900286372u, 0.16479349613655359},
+       {1716445115497819787u, 0.17856470497790725}, {6804562710890070213u, 0.16773829139303417},
+       {1285101328900048671u, 0.17737103517632932}},
       {"veiled sweep, palette 1 twice cyan", veiled_sweep(), choice_of(4, 1, false, 3),
-       {17418378361377929168u, 0.14722660456318409}, {8740777210022850847u, 0.15577909025363623},
-       {14178020474155805287u, 0.16238235421478747}, {2714052651215380229u, 0.15586739869788288},
-       {16459482469893002784u, 0.16145404608920216}},
+       {1973566661896080135u, 0.14774473771452903}, {14001564533945445020u, 0.15635696538258345},
+       {6220742759898141914u, 0.16270372939761729}, {6511453824916610215u, 0.15641506732907146},
+       {7298022476222807515u, 0.16203872320707888}},
       {"low ramp, white on black", low_ramp(), choice_of(6, 1, false, 0, 15),
        {4513594610114683463u, 0.27858348642863956}, {12446371084836044859u, 0.395647094604404},
        {15129506151519250209u, 0.40912431907296803}, {10744742172133253814u, 0.39868830223955837},

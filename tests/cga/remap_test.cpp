@@ -297,6 +297,12 @@ TEST(quantize, first_colour_outside_names_the_first_pixel_the_choice_cannot_show
   ASSERT_TRUE(miss);
   EXPECT_EQ(miss->x, 7);
   EXPECT_EQ(miss->alpha, 200);
+  // The faintest opacity is not transparent.
+  clear.alpha[6] = 1;
+  miss = first_colour_outside(clear, c);
+  ASSERT_TRUE(miss);
+  EXPECT_EQ(miss->x, 6);
+  EXPECT_EQ(miss->alpha, 1);
 }
 
 TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
