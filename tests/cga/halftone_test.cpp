@@ -150,4 +150,29 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
   }
 }
 
+// Pictures on which the search still finds changes in its last passes, one
+// of them after a pass that changed a single pixel: the number of passes and
+// when the search stops show in their pixels.
+TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
+  const struct {
+    const char* what;
+    rgb_image image;
+    cga_choice choice;
+    std::uint64_t hash;
+  } cases[] = {
+      {"every hue, palette 0 on blue", hues(48, 24), choice_of(4, 0, false, 1),
+       9837598142829290534u},
+      {"a sweep, white on black", image_of(40, 20, [](int x, int y) {
+         return rgb{static_cast<std::uint8_t>(x * 255 / 39), static_cast<std::uint8_t>(y * 255 / 19),
+                    static_cast<std::uint8_t>(255 - x * 255 / 39)};
+       }), choice_of(6, 1, false, 0, 15), 18413306643727340189u},
+  };
+  for (const auto& c : cases) {
+    const quantized q = quantize(c.image, c.choice, dither_kind::best);
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t v : q.indices) hash = (hash ^ v) * 1099511628211u;
+    EXPECT_EQ(hash, c.hash) << c.what;
+  }
+}
+
 }  // namespace
