@@ -107,4 +107,38 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
   }
 }
 
+TEST(dithering, a_picture_of_no_pixels_gives_none_and_no_error) {
+  for (const dither_kind d : {dither_kind::none, dither_kind::ordered, dither_kind::floyd_steinberg,
+                              dither_kind::atkinson, dither_kind::best}) {
+    const quantized q = quantize(rgb_image{}, choice_of(4, 1, true, 0), d);
+    EXPECT_TRUE(q.indices.empty()) << static_cast<int>(d);
+    EXPECT_EQ(q.mean_error, 0.0) << static_cast<int>(d);
+  }
+}
+
+// Colours on the edges of what palette 1 high mixes: magenta to white
+// (FF, g, FF) and cyan to white (r, FF, FF) lie on its hull, so diffusion
+// aims at them as they are; just beyond, it aims at the hull.
+TEST(dithering, colours_on_the_hull_of_the_palette_are_aimed_at_as_they_are) {
+  const rgb_image edges = image_of(32, 18, [](int x, int y) {
+    const auto v = static_cast<std::uint8_t>(0x55 + x * 5);
+    if (y < 6) return rgb{0xFF, v, 0xFF};
+    if (y < 12) return rgb{v, 0xFF, 0xFF};
+    return rgb{v, 0xFF, 0xF0};  // a little outside
+  });
+  const cga_choice c = choice_of(4, 1, true, 0);
+  const struct {
+    dither_kind kind;
+    pinned expected;
+  } cases[] = {
+      {dither_kind::floyd_steinberg, {9021938514342402404u, 0.083289915298034131}},
+      {dither_kind::atkinson, {12496580252295329948u, 0.071506403022794984}},
+  };
+  for (const auto& k : cases) {
+    const quantized q = quantize(edges, c, k.kind);
+    EXPECT_EQ(fnv(q.indices), k.expected.hash) << static_cast<int>(k.kind);
+    EXPECT_DOUBLE_EQ(q.mean_error, k.expected.mean_error) << static_cast<int>(k.kind);
+  }
+}
+
 }  // namespace
