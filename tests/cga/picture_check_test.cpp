@@ -169,6 +169,8 @@ TEST(check_picture, reports_the_data_of_an_accepted_header) {
         "then 768 bytes), which pcxarray copies into the array"}},
       {"trailing", with_data(sound, {1, 2, 3}), false,
        {"3 bytes after the 200 lines, from offset 928, which pcxarray copies into the array"}},
+      {"one trailing", with_data(sound, {9}), false,
+       {"1 byte after the 200 lines, from offset 928, which pcxarray copies into the array"}},
       {"trailing and palette",
        with_data(with_data(sound, {7}), bytes(palette.end() - 769, palette.end())), false,
        {"770 bytes after the 200 lines, from offset 928, ending in an appended 256-colour "
@@ -248,6 +250,15 @@ TEST(check_picture, gives_the_mode_and_colour_select_from_the_colour_map) {
       {true, {WHITE, BLACK},
        "colour map holds no CGA colour on black; the program picks the foreground (cgapcx show "
        "--foreground previews one)"},
+      // Palette 1 on white and palette 0 on blue, reordered: found whatever
+      // order the palette's own colours come in.
+      {false, {0xAAAAAA, WHITE, 0x00AAAA, 0xAA00AA},
+       "colour map holds the colours of palette 1, background 15, but in another order, so CGA "
+       "shows the pixels in other colours; cgapcx make P.PCX OUT.PCX renumbers the pixels to match"},
+      {false, {0xAA0000, 0x0000AA, 0xAA5500, 0x00AA00},
+       "colour map holds the colours of palette 0, background 1, but in another order, so CGA "
+       "shows the pixels in other colours; cgapcx make P.PCX OUT.PCX renumbers the pixels to match"},
+      {false, {0x123456, 0x55FFFF, 0xFF55FF, WHITE}, NO_PALETTE},
   };
   for (const auto& c : cases) {
     const check_result r = check(with_colour_map(picture(sound_data(), c.wide), c.map));
