@@ -133,6 +133,22 @@ TEST(screen, nearest_for_takes_exact_colours_transparency_and_blending_into_acco
   const nearest_result red = nearest_for(s, of(RGBI_COLOURS[12], 255));
   EXPECT_EQ(red.index, 3);
   EXPECT_FLOAT_EQ(red.error, distance(to_oklab(RGBI_COLOURS[12]), s.lab[3]));
+  // Exact black where the palette lacks it goes to its nearest colour.
+  const screen on_blue = screen_of(choice_of(4, 1, false, 1));  // 1, 3, 5, 7
+  const nearest_result black = nearest_for(on_blue, of(RGBI_COLOURS[0], 255));
+  EXPECT_EQ(black.index, 0);
+  EXPECT_FLOAT_EQ(black.error, distance(to_oklab(RGBI_COLOURS[0]), on_blue.lab[0]));
+  // A colour the palette shows twice is the first value that shows it.
+  const screen twice = screen_of(choice_of(4, 1, false, 3));  // 3, 3, 5, 7
+  EXPECT_EQ(nearest_for(twice, of(RGBI_COLOURS[3], 255)).index, 0);
+  // Dark yellow stands for brown, exactly.
+  const nearest_result yellow = nearest_for(s, of(rgb{0xAA, 0xAA, 0x00}, 255));
+  EXPECT_EQ(yellow.index, 3);
+  EXPECT_EQ(yellow.error, 0.0f);
+  // Almost opaque, a colour of the palette is blended and no longer exact.
+  const nearest_result almost = nearest_for(s, of(RGBI_COLOURS[2], 254));
+  EXPECT_EQ(almost.index, 1);
+  EXPECT_GT(almost.error, 0.0f);
   // Half transparent green on light blue looks nearer the background than
   // green does; opaque, it is green.
   const rgb green{0x00, 0xB0, 0x00};
