@@ -53,6 +53,24 @@ rgb_image saturated() {
   });
 }
 
+// A scrambled 32-bit value, for patchworks of colours no formula lines up.
+std::uint32_t scrambled(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  return x ^ (x >> 16);
+}
+
+// Blocks of 3 x 2 pixels, each of a colour of its own.
+rgb_image patchwork(int width, int height) {
+  return image_of(width, height, [](int x, int y) {
+    const std::uint32_t r = scrambled(1000u + static_cast<std::uint32_t>(x / 3 * 31 + y / 2));
+    return rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+               static_cast<std::uint8_t>(r >> 16)};
+  });
+}
+
 std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
   std::uint64_t hash = 14695981039346656037u;
   for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
@@ -87,6 +105,18 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
        {16173317858657626883u, 0.26399935849864659}, {16644802138361055977u, 0.30017079705915722},
        {17228204116185807473u, 0.32080196509681019}, {14014139929582231186u, 0.3163572529447265},
        {13154423452664399444u, 0.33223956386791542}},
+      // A background with red in it, which the hull's corners are taken from.
+      {"patchwork, palette 1 on red", patchwork(17, 14), choice_of(4, 1, false, 4),
+       {4670001569703196359u, 0.1571120095728826}, {5732250230941293001u, 0.16435263467123026},
+       {6561541214635882413u, 0.1670753620251888}, {2874800425741071861u, 0.16074444078096822},
+       {859230406162182362u, 0.19248230670805738}},
+      {"a sweep through green, palette 0 on grey", image_of(22, 18, [](int x, int y) {
+         return rgb{static_cast<std::uint8_t>(x * 255 / 21), static_cast<std::uint8_t>(105 + y * 3),
+                    static_cast<std::uint8_t>(255 - y * 255 / 17)};
+       }), choice_of(4, 0, false, 7),
+       {9226747829164851844u, 0.15757721411346487}, {7792058563435139569u, 0.17639237679917402},
+       {9982135031433917411u, 0.19683252761347425}, {11808356158572387198u, 0.17986216793081375},
+       {12417684619804936594u, 0.19950758750465783}},
       {"saturated, palette 2 high", saturated(), choice_of(5, 2, true, 0),
        {9816226160710631109u, 0.26270949799153542}, {10194134962486120613u, 0.45760830615957576},
        {6804637491854858733u, 0.38441114316487479}, {15161083440423315841u, 0.37673878566258484},
