@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "art.h"
 #include "images.h"
@@ -178,6 +179,50 @@ std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
   std::uint64_t hash = 14695981039346656037u;
   for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
   return hash;
+}
+
+// A scrambled 32-bit value, for patchworks no formula lines up.
+std::uint32_t scrambled(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  return x ^ (x >> 16);
+}
+
+// Five scrambled colours in blocks of 4 x 3, more than a screen shows; and
+// the same with the first of them in the order of their keys (the least
+// red) sent to value 3.
+TEST(art, more_colours_than_values_are_shared_out_from_each_one_s_cheapest) {
+  const auto colour = [](std::uint32_t k) {
+    const std::uint32_t r = scrambled(56 + k);
+    return rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+               static_cast<std::uint8_t>(r >> 16)};
+  };
+  const rgb_image patches = image_of(27, 18, [&](int x, int y) {
+    return colour(scrambled(static_cast<std::uint32_t>(x / 4 + 100 * (y / 3))) % 5);
+  });
+  std::vector<cga_choice> four;
+  for (const int palette : {0, 1, 2})
+    for (const bool high : {false, true})
+      for (const int b : {0, 4, 7, 12, 15, 9}) four.push_back(cga_choice::four_colours(palette, high, b));
+  const art_fit fit = map_art(patches, four, {});
+  EXPECT_EQ(fit.choice.describe(), "palette 1, background 7");
+  EXPECT_EQ(fnv(fit.q.indices), 12372323186676655u);
+  EXPECT_DOUBLE_EQ(fit.q.mean_error, 0.18385540307671933);
+  EXPECT_DOUBLE_EQ(fit.edges_kept, 0.98095238095238091);
+  rgb first = colour(0);
+  for (std::uint32_t k = 1; k < 5; ++k) {
+    const rgb c = colour(k);
+    if (std::tie(c.r, c.g, c.b) < std::tie(first.r, first.g, first.b)) first = c;
+  }
+  const art_fit pinned = map_art(patches, four, {{first, 3}});
+  EXPECT_EQ(pinned.choice.describe(), "palette 0, background 12");
+  EXPECT_EQ(fnv(pinned.q.indices), 14451421436307660792u);
+  EXPECT_DOUBLE_EQ(pinned.q.mean_error, 0.19851343204945693);
+  EXPECT_DOUBLE_EQ(pinned.edges_kept, 0.93333333333333335);
+  for (std::size_t i = 0; i < patches.pixels.size(); ++i)
+    if (patches.pixels[i] == first) ASSERT_EQ(pinned.q.indices[i], 3) << i;
 }
 
 // Shapes of several colours, with shades between them, as art is drawn and
