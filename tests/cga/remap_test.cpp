@@ -312,6 +312,12 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
   two.alpha.assign(100, 255);
   two.alpha[99] = 0;
   EXPECT_EQ(count_colours(two), 2u);
+  // Pictures of every small size, half of one colour and half of another.
+  for (int n = 1; n <= 16; ++n) {
+    const rgb_image halves =
+        image_of(n, 1, [n](int x, int) { return x < n / 2 ? RGBI_COLOURS[4] : RGBI_COLOURS[9]; });
+    EXPECT_EQ(count_colours(halves), n == 1 ? 1u : 2u) << n;
+  }
 }
 
 // The colour space's figures are fixed to the bit: the Windows build must make

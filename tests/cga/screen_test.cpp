@@ -108,6 +108,20 @@ TEST(screen, distinct_colours_come_in_key_order_with_their_counts) {
   EXPECT_TRUE(distinct_colours(rgb_image{}).empty());
 }
 
+TEST(screen, a_picture_of_one_colour_is_one_entry_counting_every_pixel) {
+  for (int n = 1; n <= 16; ++n) {
+    rgb_image clear = flat(n, 1, rgb{});
+    clear.alpha.assign(clear.pixels.size(), 0);  // key 0, the least
+    const std::vector<entry> e = distinct_colours(clear);
+    ASSERT_EQ(e.size(), 1u) << n;
+    EXPECT_EQ(e[0].count, static_cast<std::size_t>(n));
+    EXPECT_EQ(e[0].alpha, 0);
+    const std::vector<entry> white = distinct_colours(flat(1, n, RGBI_COLOURS[15]));
+    ASSERT_EQ(white.size(), 1u) << n;
+    EXPECT_EQ(white[0].count, static_cast<std::size_t>(n));
+  }
+}
+
 TEST(screen, nearest_for_takes_exact_colours_transparency_and_blending_into_account) {
   const screen s = screen_of(choice_of(4, 0, false, 9));  // 9, 2, 4, 6
   const auto of = [](rgb c, std::uint8_t alpha) {
