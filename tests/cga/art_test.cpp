@@ -222,7 +222,9 @@ TEST(art, more_colours_than_values_are_shared_out_from_each_one_s_cheapest) {
   EXPECT_DOUBLE_EQ(pinned.q.mean_error, 0.19851343204945693);
   EXPECT_DOUBLE_EQ(pinned.edges_kept, 0.93333333333333335);
   for (std::size_t i = 0; i < patches.pixels.size(); ++i)
-    if (patches.pixels[i] == first) ASSERT_EQ(pinned.q.indices[i], 3) << i;
+    if (patches.pixels[i] == first) {
+      ASSERT_EQ(pinned.q.indices[i], 3) << i;
+    }
 }
 
 // Shapes of several colours, with shades between them, as art is drawn and

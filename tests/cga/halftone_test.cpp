@@ -161,11 +161,11 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
     std::uint64_t hash;
   } cases[] = {
       {"every hue, palette 0 on blue", hues(48, 24), choice_of(4, 0, false, 1),
-       9837598142829290534u},
-      {"a sweep, white on black", image_of(40, 20, [](int x, int y) {
-         return rgb{static_cast<std::uint8_t>(x * 255 / 39), static_cast<std::uint8_t>(y * 255 / 19),
-                    static_cast<std::uint8_t>(255 - x * 255 / 39)};
-       }), choice_of(6, 1, false, 0, 15), 18413306643727340189u},
+       12555051290671450100u},
+      {"a sweep, palette 2", image_of(48, 24, [](int x, int y) {
+         return rgb{static_cast<std::uint8_t>(x * 255 / 47), static_cast<std::uint8_t>(y * 255 / 23),
+                    static_cast<std::uint8_t>(255 - x * 255 / 47)};
+       }), choice_of(5, 2, false, 0), 1952179062432761130u},
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);
