@@ -120,7 +120,9 @@ rgb_image grainy(int width, int height, int seed) {
     const auto v = [&](int c) {
       const double wave = 0.5 + 0.35 * std::sin(x / (7.0 + seed) + c * 2.1 + std::sin(y / 5.0)) *
                                     std::cos(y / (11.0 + seed) - c);
-      const unsigned hash = static_cast<unsigned>((x * 73856093) ^ (y * 19349663) ^ (c * 83492791));
+      const unsigned hash = (static_cast<unsigned>(x) * 73856093u) ^
+                            (static_cast<unsigned>(y) * 19349663u) ^
+                            (static_cast<unsigned>(c) * 83492791u);
       const double grain = static_cast<double>(hash % 31) / 255.0 - 15.0 / 255.0;
       return static_cast<std::uint8_t>(std::clamp(wave + grain, 0.0, 1.0) * 255);
     };
