@@ -23,8 +23,13 @@ std::string stb_failure(const char* format) {
 
 // stb_image builds each Huffman table of a JPEG into 257 places whatever
 // its 16 counts add up to, so more than 256 codes write past the end: every
-// DHT segment, between scans too, is checked first.
-bool jpeg_tables_sound(const std::uint8_t* data, std::size_t n) {
+// DHT segment, between scans too, is checked first. And it decodes a scan
+// with whichever of the eight tables the scan names, one that no DHT
+// segment before it defined too, from memory never written: such a scan is
+// refused as well. Empty when the tables are sound, else what is wrong.
+std::string jpeg_tables_refusal(const std::uint8_t* data, std::size_t n) {
+  const std::string too_many = "a Huffman table of more than 256 codes";
+  bool defined[2][4] = {};  // by class (DC, AC) and number
   std::size_t at = 2;
   while (at + 1 < n) {
     if (data[at] != 0xFF) {  // entropy-coded data, up to the next marker
@@ -36,23 +41,40 @@ bool jpeg_tables_sound(const std::uint8_t* data, std::size_t n) {
       at += marker == 0xFF ? 1 : 2;
       continue;
     }
-    if (marker == 0xD9) return true;
+    if (marker == 0xD9) return {};
     // A table cut short is read on from the bytes that follow: refused.
-    if (at + 4 > n) return marker != 0xC4;
+    if (at + 4 > n) return marker != 0xC4 ? std::string() : too_many;
     const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
-    if (length < 2 || at + 2 + length > n) return marker != 0xC4;
+    const std::size_t end = at + 2 + length;
+    if (length < 2 || end > n) return marker != 0xC4 ? std::string() : too_many;
     if (marker == 0xC4) {
-      for (std::size_t t = at + 4; t < at + 2 + length;) {
-        if (t + 17 > at + 2 + length) return false;
+      for (std::size_t t = at + 4; t < end;) {
+        if (t + 17 > end) return too_many;
         std::size_t codes = 0;
         for (std::size_t i = 1; i <= 16; ++i) codes += data[t + i];
-        if (codes > 256) return false;
+        if (codes > 256) return too_many;
+        // A class or number out of range stb refuses itself.
+        if (data[t] >> 4 <= 1 && (data[t] & 15) <= 3) defined[data[t] >> 4][data[t] & 15] = true;
         t += 17 + codes;
       }
     }
-    at += 2 + length;
+    if (marker == 0xDA && length >= 3) {
+      const std::size_t count = data[at + 4];
+      const std::size_t after = at + 5 + 2 * count;  // Ss, Se, Ah and Al
+      if (after + 3 <= end) {
+        const bool dc = data[after] == 0 && data[after + 2] >> 4 == 0;  // not a refinement
+        const bool ac = data[after + 1] > 0;
+        for (std::size_t c = 0; c < count; ++c) {
+          const std::uint8_t tables = data[at + 6 + 2 * c];
+          if ((dc && (tables >> 4) <= 3 && !defined[0][tables >> 4]) ||
+              (ac && (tables & 15) <= 3 && !defined[1][tables & 15]))
+            return "a scan that uses a Huffman table no DHT segment defines";
+        }
+      }
+    }
+    at = end;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -88,8 +110,9 @@ image_result read_stb_picture(const std::uint8_t* data, std::size_t n) {
   const char* name = format_name(format);
   if (n > static_cast<std::size_t>(INT32_MAX)) return refused("too large a file");
   const int length = static_cast<int>(n);
-  if (format == picture_format::jpeg && !jpeg_tables_sound(data, n))
-    return refused("bad JPEG: a Huffman table of more than 256 codes");
+  if (format == picture_format::jpeg)
+    if (const std::string why = jpeg_tables_refusal(data, n); !why.empty())
+      return refused("bad JPEG: " + why);
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return refused(stb_failure(name));

@@ -100,6 +100,14 @@ TEST(formats, sizes_beyond_the_limits_and_broken_files_are_refused) {
   huge_gif[8] = 0x01;
   huge_gif[9] = 0x10;
   const bytes cut_gif(TWO_FRAME_GIF.begin(), TWO_FRAME_GIF.begin() + 20);
+  // A sound JPEG whose scan names AC table 3 for its first component, which
+  // no DHT segment defines: stb_image would decode with memory never written.
+  bytes undefined_table = jpeg_of(std::vector<rgb>(64, rgb{0x80, 0x40, 0x20}), 8, 8);
+  for (std::size_t i = 0; i + 6 < undefined_table.size(); ++i)
+    if (undefined_table[i] == 0xFF && undefined_table[i + 1] == 0xDA) {
+      undefined_table[i + 6] = 0x03;  // the first component's DC 0 and AC 3
+      break;
+    }
   const struct {
     bytes file;
     const char* error;
@@ -113,6 +121,7 @@ TEST(formats, sizes_beyond_the_limits_and_broken_files_are_refused) {
       {{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         0, 0},
        "bad JPEG: a Huffman table of more than 256 codes"},
+      {undefined_table, "bad JPEG: a scan that uses a Huffman table no DHT segment defines"},
       // One that runs past the end, where the bytes after would be read.
       {{0xFF, 0xD8, 0xFF, 0xC4, 0xE0, 0x00, 0x10, 0x4A}, "bad JPEG: a Huffman table of more"},
   };
