@@ -49,7 +49,12 @@ on each photo at 320 x 200 and stretched to 640 x 200, cgapcx make
 palette and background (or foreground), by both measures; the target is
 the automatic choice's error within 1% of the best forced one.
 
-usage: bench/quality.py [--art | --choice] [CGAPCX]     (default:
+With --wide the photo tables are made at 640 x 200 instead: each photo
+stretched to it and dithered onto black and white (cgapcx make --mode 640
+--foreground 15, and the other tools with those two colours); the art
+section is left out.
+
+usage: bench/quality.py [--art | --choice | --wide] [CGAPCX]     (default:
 build/cgapcx; --art: the art section alone; --choice: the choice alone)
 Exits 0 only if every target is met; the pictures (each photo's source and
 results side by side as NAME-sides.png) stay in the directory it prints."""
@@ -68,6 +73,7 @@ from skimage.metrics import structural_similarity
 PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
 IMAGEMAGICK = "/usr/bin/convert"  # ImageMagick's own, whatever else is on PATH
 PALETTE = [(0, 0, 0), (0x55, 0xFF, 0xFF), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0xFF)]
+WIDE_PALETTE = [(0, 0, 0), (0xFF, 0xFF, 0xFF)]
 TIMING_RUNS = 15
 
 
@@ -96,8 +102,11 @@ def read_ppm(data):
 def pixels_of(path):
     if path.endswith(".pcx"):
         return read_ppm(run(["pcxtoppm", path]).stdout)
-    return read_ppm(run(["pngtopam", path]).stdout if path.endswith(".png")
-                    else open(path, "rb").read())
+    data = run(["pngtopam", path]).stdout if path.endswith(".png") else open(path, "rb").read()
+    # A picture of two colours comes as a bitmap (P4): as colour pixels too.
+    if not data.startswith(b"P6"):
+        data = run(["ppmtoppm"], input=data).stdout
+    return read_ppm(data)
 
 
 def to_linear(srgb):
@@ -191,10 +200,10 @@ def made_photos():
             "colours": np.round(to_srgb_unit(colourful) * 255)}
 
 
-def nearest_palette(pixels):
-    """Each pixel as the nearest of the four colours (for tools that give
-    colours a rounding away from them)."""
-    pal = np.array(PALETTE, np.float64)
+def nearest_palette(pixels, palette):
+    """Each pixel as the nearest of the palette's colours (for tools that
+    give colours a rounding away from them)."""
+    pal = np.array(palette, np.float64)
     d = ((pixels[:, :, None, :].astype(np.float64) - pal) ** 2).sum(axis=3)
     return pal[d.argmin(axis=2)].astype(np.uint8)
 
@@ -203,10 +212,11 @@ class others:
     """The other tools, each a function of (source PNG, its PPM, output
     stem) to the path of its result; only those installed."""
 
-    def __init__(self, work):
+    def __init__(self, work, palette=PALETTE):
         self.work = work
+        self.palette = palette
         self.palette_ppm = os.path.join(work, "palette.ppm")
-        write_ppm(self.palette_ppm, np.array([PALETTE], np.uint8))
+        write_ppm(self.palette_ppm, np.array([palette], np.uint8))
         self.palette_png = os.path.join(work, "palette.png")
         run([IMAGEMAGICK, self.palette_ppm, self.palette_png])
         self.linear_palette = os.path.join(work, "palette-linear.miff")
@@ -228,7 +238,7 @@ class others:
             run([IMAGEMAGICK, self.palette_png, "-scale", "1600%", "-scale", "16x16!",
                  "-filter", "point", self.palette_256])
             write_ppm(os.path.join(work, "p256.ppm"),
-                      np.array(PALETTE * 64, np.uint8).reshape(16, 16, 3))
+                      np.array(palette * (256 // len(palette)), np.uint8).reshape(16, 16, 3))
             run([IMAGEMAGICK, os.path.join(work, "p256.ppm"), self.palette_256])
             self.tools.append(("ffmpeg", self.ffmpeg))
 
@@ -240,7 +250,7 @@ class others:
     def magick_linear(self, png, ppm, stem):
         run([IMAGEMAGICK, png, "-colorspace", "RGB", "-dither", "FloydSteinberg", "-remap",
              self.linear_palette, "-colorspace", "sRGB", stem + ".ppm"])
-        write_ppm(stem + ".ppm", nearest_palette(pixels_of(stem + ".ppm")))
+        write_ppm(stem + ".ppm", nearest_palette(pixels_of(stem + ".ppm"), self.palette))
         return stem + ".ppm"
 
     def netpbm(self, png, ppm, stem):
@@ -252,13 +262,13 @@ class others:
     def pillow(self, png, ppm, stem):
         from PIL import Image
         pal = Image.new("P", (1, 1))
-        pal.putpalette(sum(PALETTE, ()) * 64)
+        pal.putpalette(sum(self.palette, ()) * (256 // len(self.palette)))
         Image.open(png).convert("RGB").quantize(palette=pal, dither=Image.Dither.FLOYDSTEINBERG) \
             .convert("RGB").save(stem + ".ppm")
         return stem + ".ppm"
 
     def libimagequant(self, png, ppm, stem):
-        run([self.liq, ppm, stem + ".ppm"] + ["%02X%02X%02X" % c for c in PALETTE])
+        run([self.liq, ppm, stem + ".ppm"] + ["%02X%02X%02X" % c for c in self.palette])
         return stem + ".ppm"
 
     def ffmpeg(self, png, ppm, stem):
@@ -515,26 +525,35 @@ def choice_section(cgapcx, work):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a not in ("--art", "--choice")]
+    args = [a for a in sys.argv[1:] if a not in ("--art", "--choice", "--wide")]
     cgapcx = os.path.abspath(args[0] if args else "build/cgapcx")
     work = tempfile.mkdtemp(prefix="cgapcx-quality-")
     if "--choice" in sys.argv[1:]:
         choice_ok = choice_section(cgapcx, work)
         print("pictures kept in", work)
         return 0 if choice_ok else 1
-    art_ok = art_section(cgapcx, work)
+    wide = "--wide" in sys.argv[1:]
+    art_ok = True if wide else art_section(cgapcx, work)
     if "--art" in sys.argv[1:]:
         print("pictures kept in", work)
         return 0 if art_ok else 1
-    tools = others(work)
+    # At 640 x 200 the photos are stretched to it and dithered onto black
+    # and white (mode 6, foreground 15).
+    tools = others(work, WIDE_PALETTE if wide else PALETTE)
+    forced = ["--mode", "640", "--foreground", "15"] if wide else \
+        ["--palette", "1-high", "--background", "0"]
     rows, timing, ok = [], [], {"fs": True, "best": True, "time": True}
     for name, src in photos(work).items():
+        if wide:
+            stretched = os.path.join(work, name + "-640.png")
+            run([IMAGEMAGICK, src, "-resize", "640x200!", "PNG24:" + stretched])
+            src = stretched
+            write_ppm(os.path.join(work, name + ".ppm"), pixels_of(src))
         ppm, source = os.path.join(work, name + ".ppm"), pixels_of(src)
         results, paths = {}, {}
         for d in CGAPCX_DITHERS:
             paths[d] = os.path.join(work, f"{name}-{d}.pcx")
-            run([cgapcx, "make", src, paths[d], "--palette", "1-high", "--background", "0",
-                 "--dither", d])
+            run([cgapcx, "make", src, paths[d], *forced, "--dither", d])
         for tool, make in tools.tools:
             paths[tool] = make(src, ppm, os.path.join(work, f"{name}-{tool.replace(' ', '-')}"))
         results = {k: measures(source, pixels_of(p)) for k, p in paths.items()}
