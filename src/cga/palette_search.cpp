@@ -26,12 +26,12 @@ constexpr int MIX_CELL_BITS = 4;
 // a photo merged first, so that only the merged colours take the cost of
 // Oklab. In the order of their keys, so that the sums are those of the
 // colours one by one.
-std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, int cell_bits) {
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
-  const bool merge = distinct > MANY_COLOURS;
-  std::vector<entry> colours = distinct_colours(keys, !merge);
-  if (!merge) return colours;
+// colours are the picture's distinct colours, without their Oklab.
+std::vector<entry> search_colours(std::vector<entry> colours, int cell_bits) {
+  if (colours.size() <= MANY_COLOURS) {
+    for (entry& e : colours) e.lab = to_oklab(e.linear);
+    return colours;
+  }
   struct bucket {
     double r = 0, g = 0, b = 0;
     std::size_t count = 0;
@@ -248,19 +248,57 @@ class judge {
   double nearest_share_;
 };
 
+// Dithers the near candidates (a large picture at half its size, which
+// ranks them as the whole does at a quarter of the cost) and takes the one
+// whose picture looks nearest to the source, and the next as runner-up.
+void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& candidates,
+                      const std::vector<judged>& near, dither_kind dither, palette_fit& fit) {
+  const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
+  const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
+  const rgb_image half = halve ? halved(image) : rgb_image{};
+  const rgb_image& tried = halve ? half : image;
+  const bool clear = !tried.alpha.empty();
+  std::optional<perceived::seen_source> shared;
+  if (!clear) shared.emplace(tried, linear_rgb{});
+  struct trial_result {
+    const judged* of;
+    double seen;
+    quantized q;
+  };
+  std::vector<trial_result> trials;
+  for (const judged& j : near) {
+    const cga_choice& choice = candidates[j.order];
+    const screen s = screen_of(choice);
+    // The picture handed back is dithered at its own size, and its error
+    // is then wanted.
+    quantized q = quantize(tried, choice, trial, !halve);
+    const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
+                              : shared->error(q.indices, s);
+    trials.push_back({&j, seen, std::move(q)});
+  }
+  std::stable_sort(trials.begin(), trials.end(), [](const trial_result& x, const trial_result& y) {
+    return x.seen < y.seen;
+  });
+  const std::size_t n = image.pixels.size();
+  fit.choice = candidates[trials.front().of->order];
+  fit.mean_error = n == 0 ? 0 : trials.front().of->total / static_cast<double>(n);
+  fit.runner_up = candidates[trials[1].of->order];
+  if (!halve) fit.dithered = std::move(trials.front().q);
+}
+
 }  // namespace
 
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
-  const std::vector<std::uint32_t> keys = colour_keys(image);
+  const std::vector<entry> colours = distinct_colours(colour_keys(image), false);
   const std::vector<entry> entries =
-      search_colours(keys, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
+      search_colours(colours, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
   const judge by(entries, dither, MIX_PARTS);
   // A first guess of each on the colours merged coarsely, to judge the
   // likely best first and to pass over those far from it.
-  const std::vector<entry> coarse = search_colours(keys, GUESS_CELL_BITS);
+  const std::vector<entry> coarse = search_colours(colours, GUESS_CELL_BITS);
   const judge roughly(coarse, dither, GUESS_MIX_PARTS);
   std::vector<judged> guesses;
   for (std::size_t c = 0; c < candidates.size(); ++c)
@@ -300,37 +338,6 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   if (near.size() > 1) fit.runner_up = candidates[near[1].order];
   if (dither == dither_kind::none || near.size() < 2 || image.height < 2) return fit;
 
-  // The near ones dithered, and seen; a large picture at half its size,
-  // which ranks them as the whole does at a quarter of the cost.
-  const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
-  const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
-  const rgb_image half = halve ? halved(image) : rgb_image{};
-  const rgb_image& tried = halve ? half : image;
-  const bool clear = !tried.alpha.empty();
-  std::optional<perceived::seen_source> shared;
-  if (!clear) shared.emplace(tried, linear_rgb{});
-  struct trial_result {
-    const judged* of;
-    double seen;
-    quantized q;
-  };
-  std::vector<trial_result> trials;
-  for (const judged& j : near) {
-    const cga_choice& choice = candidates[j.order];
-    const screen s = screen_of(choice);
-    // The picture handed back is dithered at its own size, and its error
-    // is then wanted.
-    quantized q = quantize(tried, choice, trial, !halve);
-    const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
-                              : shared->error(q.indices, s);
-    trials.push_back({&j, seen, std::move(q)});
-  }
-  std::stable_sort(trials.begin(), trials.end(), [](const trial_result& x, const trial_result& y) {
-    return x.seen < y.seen;
-  });
-  fit.choice = candidates[trials.front().of->order];
-  fit.mean_error = n == 0 ? 0 : trials.front().of->total / static_cast<double>(n);
-  fit.runner_up = candidates[trials[1].of->order];
-  if (!halve) fit.dithered = std::move(trials.front().q);
+  settle_by_trials(image, candidates, near, dither, fit);
   return fit;
 }
