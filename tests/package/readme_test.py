@@ -316,8 +316,10 @@ def session(by_page):
                     if install:
                         packages = [p for p in install.group(1).split()
                                     if not p.startswith("-")]
-                        script.append("dpkg -s " + " ".join(map(shlex.quote, packages))
-                                      + " >/dev/null")
+                        # Held in a variable, so that set -e stops at a
+                        # missing package and nothing is written anywhere.
+                        script.append("installed=$(dpkg -s "
+                                      + " ".join(map(shlex.quote, packages)) + ")")
                     else:
                         script.append(command)
                 continue
