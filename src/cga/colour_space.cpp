@@ -4,14 +4,12 @@
 #include <iterator>
 #include <cmath>
 
-namespace {
-
 // The C libraries' powf and cbrtf differ in their last bits from one system to
 // another (glibc's and mingw-w64's do), and error diffusion carries such a bit
 // on into other pixels, so the Windows build would make other pictures than
 // the Linux build. Nothing here calls them: sRGB goes through tables, worked
 // out once in float arithmetic with glibc's powf as
-//   LINEAR[i] = i / 255 <= 0.04045 ? (i / 255) / 12.92
+//   SRGB_LINEAR[i] = i / 255 <= 0.04045 ? (i / 255) / 12.92
 //                                  : powf((i / 255 + 0.055) / 1.055, 2.4)
 //   BYTE_FROM[k] = the least v in 0..1 that lround(encode(v) * 255) takes to k,
 //       encode(v) = v <= 0.0031308 ? v * 12.92 : 1.055 * powf(v, 1 / 2.4) - 0.055
@@ -20,7 +18,7 @@ namespace {
 // and where it makes them again), and cube roots through cube_root,
 // which gives the correctly rounded root of every float (checked against
 // cbrtl for all of them).
-constexpr float LINEAR[256] = {
+const float SRGB_LINEAR[256] = {
     0x0p+0f, 0x1.3e4568p-12f, 0x1.3e4568p-11f, 0x1.dd681cp-11f, 0x1.3e4568p-10f,
     0x1.8dd6c2p-10f, 0x1.dd681cp-10f, 0x1.167cbap-9f, 0x1.3e4568p-9f, 0x1.660e16p-9f,
     0x1.8dd6c2p-9f, 0x1.b6a31ap-9f, 0x1.e1e31ap-9f, 0x1.07c38cp-8f, 0x1.1fcc2cp-8f,
@@ -72,6 +70,8 @@ constexpr float LINEAR[256] = {
     0x1.be23d8p-1f, 0x1.c25ddcp-1f, 0x1.c69ddep-1f, 0x1.cae3d2p-1f, 0x1.cf2fc6p-1f,
     0x1.d381acp-1f, 0x1.d7d99ap-1f, 0x1.dc377ep-1f, 0x1.e09b7p-1f, 0x1.e5055ep-1f,
     0x1.e9755cp-1f, 0x1.edeb5cp-1f, 0x1.f26772p-1f, 0x1.f6e98cp-1f, 0x1.fb71cp-1f, 0x1p+0f};
+
+namespace {
 
 constexpr float BYTE_FROM[256] = {
     0x0p+0f, 0x1.3e4568p-13f, 0x1.dd681cp-12f, 0x1.8dd6c2p-11f, 0x1.167cbap-10f,
@@ -129,17 +129,11 @@ constexpr float BYTE_FROM[256] = {
 
 }  // namespace
 
-float srgb_to_linear(std::uint8_t value) { return LINEAR[value]; }
-
 std::uint8_t linear_to_srgb(float value) {
   const float v = std::clamp(value, 0.0f, 1.0f);
   // The last byte whose least value is at most v.
   const auto after = std::upper_bound(std::begin(BYTE_FROM) + 1, std::end(BYTE_FROM), v);
   return static_cast<std::uint8_t>(after - std::begin(BYTE_FROM) - 1);
-}
-
-linear_rgb to_linear(rgb c) {
-  return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
 }
 
 rgb to_srgb(linear_rgb c) {

@@ -19,8 +19,10 @@ struct oklab {
   float l = 0, a = 0, b = 0;
 };
 
-// An sRGB byte (0..255) in linear light (0..1), from a 256-entry table.
-float srgb_to_linear(std::uint8_t value);
+// An sRGB byte (0..255) in linear light (0..1), from a 256-entry table
+// (colour_space.cpp tells how it was made). Inline, as every pixel needs three.
+extern const float SRGB_LINEAR[256];
+inline float srgb_to_linear(std::uint8_t value) { return SRGB_LINEAR[value]; }
 // Linear light (clamped to 0..1) back to the nearest sRGB byte.
 std::uint8_t linear_to_srgb(float value);
 
@@ -60,7 +62,9 @@ inline float cube_root(float x) {
   return x > 0.0f ? root : -root;
 }
 
-linear_rgb to_linear(rgb colour);
+inline linear_rgb to_linear(rgb c) {
+  return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
+}
 rgb to_srgb(linear_rgb colour);
 oklab to_oklab(linear_rgb colour);
 inline oklab to_oklab(rgb colour) { return to_oklab(to_linear(colour)); }

@@ -121,34 +121,45 @@ class gamut {
             const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
             inverse_[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
           }
+        // A coordinate is three products summed, of differences of colours
+        // up to 1: each rounding is at most 2^-24 of what it rounds.
+        for (int r = 0; r < 3; ++r) {
+          margin_[r] = 1e-7f;
+          for (int c = 0; c < 3; ++c) margin_[r] += 1.2e-6f * std::fabs(inverse_[r][c]);
+          sum_margin_ += margin_[r];
+        }
+        sum_margin_ += 1e-6f;
       }
     }
   }
 
   // The colour itself when the screen can mix it, else the nearest it can.
   // The search is done once for each cell of colours that agree in their
-  // top 5 bits a channel, for the cell's centre; a colour of the cell is
+  // top 4 bits a channel, for the cell's centre; a colour of the cell is
   // moved as its centre is, so that near colours stay apart.
   linear_rgb map(rgb c) {
     const linear_rgb l = to_linear(c);
-    if (inside(l)) return l;
     const std::size_t key = static_cast<std::size_t>(c.r >> 4) << 8 |
                             static_cast<std::size_t>(c.g >> 4) << 4 | (c.b >> 4);
-    const rgb centre{static_cast<std::uint8_t>((c.r & 0xF0) | 8),
-                     static_cast<std::uint8_t>((c.g & 0xF0) | 8),
-                     static_cast<std::uint8_t>((c.b & 0xF0) | 8)};
-    const linear_rgb centre_linear = to_linear(centre);
-    if (cache_.empty()) cache_.assign(std::size_t{1} << 12, -1);
-    if (cache_[key] < 0) {
-      cache_[key] = static_cast<int>(mapped_.size());
-      mapped_.push_back(point(nearest_mix(perceived::rough_oklab(centre_linear))));
+    if (cells_.empty()) cells_.resize(std::size_t{1} << 12);
+    cell& k = cells_[key];
+    if (k.where == side::unknown) k.where = side_of(c);
+    if (k.where == side::inside || (k.where == side::across && inside(l))) return l;
+    if (!k.mapped) {
+      const rgb centre{static_cast<std::uint8_t>((c.r & 0xF0) | 8),
+                       static_cast<std::uint8_t>((c.g & 0xF0) | 8),
+                       static_cast<std::uint8_t>((c.b & 0xF0) | 8)};
+      k.centre = to_linear(centre);
+      k.moved_to = point(nearest_mix(perceived::rough_oklab(k.centre)));
+      k.mapped = true;
     }
-    const linear_rgb& m = mapped_[static_cast<std::size_t>(cache_[key])];
-    return {m.r + l.r - centre_linear.r, m.g + l.g - centre_linear.g, m.b + l.b - centre_linear.b};
+    const linear_rgb& m = k.moved_to;
+    return {m.r + l.r - k.centre.r, m.g + l.g - k.centre.g, m.b + l.b - k.centre.b};
   }
 
  private:
   using mix_weights = std::array<float, 4>;
+  enum class side : std::uint8_t { unknown, inside, outside, across };
 
   bool inside(const linear_rgb& l) const {
     const linear_rgb& o = s_.linear[0];
@@ -174,6 +185,53 @@ class gamut {
       sum += w;
     }
     return sum <= 1 + 1e-5f;
+  }
+
+  // Where a cell's colours lie, from the corners of its box in linear
+  // light: barycentric coordinates are affine, so if every corner is inside
+  // the hull (outside one face) by more than float rounding can move them,
+  // every colour of the cell is, and its own test would say so. A cell
+  // that holds one of the screen's colours is never wholly outside.
+  side side_of(rgb c) const {
+    if (s_.count != 4 || !solid_) return side::across;
+    const std::uint8_t low[3] = {static_cast<std::uint8_t>(c.r & 0xF0),
+                                 static_cast<std::uint8_t>(c.g & 0xF0),
+                                 static_cast<std::uint8_t>(c.b & 0xF0)};
+    const linear_rgb& o = s_.linear[0];
+    const float origin[3] = {o.r, o.g, o.b};
+    float least[3] = {INFINITY, INFINITY, INFINITY}, most[3] = {-INFINITY, -INFINITY, -INFINITY};
+    float least_sum = INFINITY, most_sum = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+      float d[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        const auto byte = static_cast<std::uint8_t>(low[ch] | ((corner >> ch & 1) != 0 ? 0x0F : 0));
+        d[ch] = srgb_to_linear(byte) - origin[ch];
+      }
+      float sum = 0;
+      for (int r = 0; r < 3; ++r) {
+        const float w = inverse_[r][0] * d[0] + inverse_[r][1] * d[1] + inverse_[r][2] * d[2];
+        least[r] = std::min(least[r], w), most[r] = std::max(most[r], w);
+        sum += w;
+      }
+      least_sum = std::min(least_sum, sum), most_sum = std::max(most_sum, sum);
+    }
+    bool in = most_sum <= 1 + 1e-5f - sum_margin_;
+    bool out = least_sum > 1 + 1e-5f + sum_margin_;
+    for (int r = 0; r < 3; ++r) {
+      in = in && least[r] >= -1e-5f + margin_[r];
+      out = out || most[r] < -1e-5f - margin_[r];
+    }
+    if (in) return side::inside;
+    for (int i = 0; i < 4 && out; ++i) {
+      const linear_rgb& p = s_.linear[static_cast<std::size_t>(i)];
+      const float v[3] = {p.r, p.g, p.b};
+      bool held = true;
+      for (int ch = 0; ch < 3; ++ch)
+        held = held && v[ch] >= srgb_to_linear(low[ch]) &&
+               v[ch] <= srgb_to_linear(static_cast<std::uint8_t>(low[ch] | 0x0F));
+      out = !held;
+    }
+    return out ? side::outside : side::across;
   }
 
   linear_rgb point(const mix_weights& w) const {
@@ -232,8 +290,15 @@ class gamut {
   std::vector<std::size_t> by_lightness_;  // the grid's points by Oklab lightness
   bool solid_ = false;
   float inverse_[3][3] = {};
-  std::vector<int> cache_;
-  std::vector<linear_rgb> mapped_;
+  // How far float rounding may move a barycentric coordinate, and their sum.
+  float margin_[3] = {};
+  float sum_margin_ = 0;
+  struct cell {
+    side where = side::unknown;
+    bool mapped = false;
+    linear_rgb centre, moved_to;  // when mapped: the cell's centre, and where it goes
+  };
+  std::vector<cell> cells_;
 };
 
 // The picture's colours in linear light, blended onto the background, on
