@@ -26,39 +26,59 @@ inline float srgb_to_linear(std::uint8_t value) { return SRGB_LINEAR[value]; }
 // Linear light (clamped to 0..1) back to the nearest sRGB byte.
 std::uint8_t linear_to_srgb(float value);
 
+// For cube_root, by the exponent e of a float's magnitude as a double
+// (m times 2^e, m in [0.5, 1), e from -148 to 128, at e + CUBE_ROOT_BIAS):
+// the power of two (1, 1/2 or 1/4) that takes e up to the next multiple of
+// 3, and 2 to the third of that multiple. Exact, as all are powers of two.
+struct cube_root_step {
+  double factor = 1, scale = 1;
+};
+constexpr int CUBE_ROOT_BIAS = 150;
+struct cube_root_steps {
+  cube_root_step at[2 * CUBE_ROOT_BIAS];
+};
+constexpr cube_root_steps make_cube_root_steps() {
+  cube_root_steps out{};
+  for (int i = 0; i < 2 * CUBE_ROOT_BIAS; ++i) {
+    const int exponent = i - CUBE_ROOT_BIAS;
+    const int up = ((3 - exponent % 3) % 3 + 3) % 3;
+    double scale = 1;
+    for (int k = (exponent + up) / 3; k > 0; --k) scale *= 2;
+    for (int k = (exponent + up) / 3; k < 0; ++k) scale /= 2;
+    out.at[i] = {up == 0 ? 1.0 : up == 1 ? 0.5 : 0.25, scale};
+  }
+  return out;
+}
+inline constexpr cube_root_steps CUBE_ROOT_STEPS = make_cube_root_steps();
+
 // The real cube root of x, rounded to float, in arithmetic that IEEE 754
 // fixes (+, -, * and / in double are rounded the same everywhere; the
-// exponent is taken apart and put back with bit operations, which are
-// exact): the exponent is made a multiple of 3, and the root of the rest,
-// from a cubic first guess within 1.4 per cent, is taken to within 1e-15 by
-// two steps of Halley's method. It is correctly rounded for every float
-// (checked against cbrtl for all of them). Inline, as Oklab needs three a
-// colour.
+// exponent is taken apart and put back with bit operations and powers of
+// two, which are exact): the exponent is made a multiple of 3, and the root
+// of the rest, from a cubic first guess within 1.4 per cent, is taken to
+// within 1e-15 by two steps of Halley's method. It is correctly rounded for
+// every float (checked against cbrtl for all of them). Inline, as Oklab
+// needs three a colour.
 inline float cube_root(float x) {
   if (x == 0.0f || !std::isfinite(x)) return x;
   // A float's magnitude is a normal double: m in [0.5, 1) times 2^exponent.
   const double d = std::fabs(static_cast<double>(x));
   std::uint64_t bits = 0;
   std::memcpy(&bits, &d, sizeof bits);
-  int exponent = static_cast<int>(bits >> 52) - 1022;
+  const cube_root_step& step =
+      CUBE_ROOT_STEPS.at[static_cast<int>(bits >> 52) - 1022 + CUBE_ROOT_BIAS];
   bits = (bits & 0x000FFFFFFFFFFFFFu) | std::uint64_t{1022} << 52;
   double m = 0;
   std::memcpy(&m, &bits, sizeof m);
-  // Up to the next multiple of 3: m is in [0.125, 1) then, its root in [0.5, 1).
-  const int up = ((3 - exponent % 3) % 3 + 3) % 3;
-  m *= up == 0 ? 1.0 : up == 1 ? 0.5 : 0.25;
-  exponent += up;
+  // m is in [0.125, 1) now, its root in [0.5, 1).
+  m *= step.factor;
   double y = 0.3545675067880193 +
              (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
-  for (int step = 0; step < 2; ++step) {
+  for (int halley = 0; halley < 2; ++halley) {
     const double y3 = y * y * y;
     y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
   }
-  // Times 2^(exponent / 3), exactly.
-  const std::uint64_t scale_bits = static_cast<std::uint64_t>(exponent / 3 + 1023) << 52;
-  double scale = 0;
-  std::memcpy(&scale, &scale_bits, sizeof scale);
-  const auto root = static_cast<float>(y * scale);
+  const auto root = static_cast<float>(y * step.scale);
   return x > 0.0f ? root : -root;
 }
 

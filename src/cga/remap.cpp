@@ -106,30 +106,29 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     diffuse_error(image, choice, dither, q, with_error);
     return q;
   }
-  // Nearest colours and ordered mixes depend on the colour alone: work them
-  // out once for each distinct colour, in one table, open addressed (a
-  // photo's pixels are nearly all of colours of their own).
+  // Nearest colours and ordered mixes depend on the colour alone: each is
+  // kept in a small table by its colour, where art's few colours stay and a
+  // photo's, nearly all of their own, pass through without filling memory.
   struct colour_result {
     nearest_result nearest;
     bool mixed = false;
     mix m;
     float first_error = 0, second_error = 0;  // of the mix's two colours, when mixed
   };
-  std::size_t slots = 16;
-  while (slots < 2 * image.pixels.size()) slots *= 2;
-  std::vector<std::uint64_t> keys(slots, 0);  // the key plus one; 0 for a free slot
-  std::vector<colour_result> results(slots);
+  constexpr std::size_t SLOTS = 4096;
+  std::vector<std::uint64_t> keys(SLOTS, 0);  // the key plus one; 0 for a free slot
+  std::vector<colour_result> results(SLOTS);
   std::optional<mix_table> mixes;
   double total = 0;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const std::uint64_t key = std::uint64_t{key_of(c, a)} + 1;
-    std::size_t slot = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15u >> 40) & (slots - 1);
-    while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (slots - 1);
+    const std::size_t slot = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15u >> 40) & (SLOTS - 1);
     colour_result& r = results[slot];
-    if (keys[slot] == 0) {
+    if (keys[slot] != key) {
       keys[slot] = key;
+      r = colour_result{};
       entry e;
       e.colour = c;
       e.alpha = a;
