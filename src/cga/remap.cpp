@@ -38,8 +38,10 @@ class mix_table {
         const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
         const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
         const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
-        pairs_.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), p,
-                          {dr, dg, db}, dr * dr + dg * dg + db * db});
+        pairs_.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
+        p_r_.push_back(p.r), p_g_.push_back(p.g), p_b_.push_back(p.b);
+        d_r_.push_back(dr), d_g_.push_back(dg), d_b_.push_back(db);
+        span_.push_back(dr * dr + dg * dg + db * db);
         for (int amount = 0; amount <= 64; ++amount) {
           const float f = static_cast<float>(amount) / 64;
           const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
@@ -56,40 +58,46 @@ class mix_table {
   }
 
   // For ordered dithering: the two colours whose mix in linear light looks
-  // closest to c (whose Oklab is lab), and how much of the second goes in.
+  // closest to c (whose Oklab is lab), and how much of the second goes in;
+  // of equals, the first pair in order. Each step is taken for every pair
+  // at once, in loops the compiler does four pairs at a time: a photo has
+  // tens of thousands of colours, each with ten pairs to weigh.
   mix best(linear_rgb c, const oklab& lab) const {
-    mix best;
-    float best_error = INFINITY;
-    for (std::size_t pair = 0; pair < pairs_.size(); ++pair) {
-      const pair_of& k = pairs_[pair];
-      float t = 0;
-      if (k.span > 0)
-        t = ((c.r - k.p.r) * k.d.r + (c.g - k.p.g) * k.d.g + (c.b - k.p.b) * k.d.b) / k.span;
-      // Rounded half away from zero, as lround does, without its call:
-      // the fraction of a float is exact.
-      const float share = std::clamp(t, 0.0f, 1.0f) * 64;
-      int amount = static_cast<int>(share);
-      if (share - static_cast<float>(amount) >= 0.5f) ++amount;
-      const std::size_t at = pair * 65 + static_cast<std::size_t>(amount);
-      // The charge alone can rule a mix out before its distance is taken.
-      if (charges_[at] >= best_error) continue;
-      const float error = distance(labs_[at], lab) + charges_[at];
-      if (error < best_error) {
-        best_error = error;
-        best = {k.first, k.second, amount};
-      }
+    const std::size_t n = pairs_.size();
+    float share[MAX_PAIRS] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const float dot = (c.r - p_r_[i]) * d_r_[i] + (c.g - p_g_[i]) * d_g_[i] + (c.b - p_b_[i]) * d_b_[i];
+      const float t = span_[i] > 0 ? dot / (span_[i] > 0 ? span_[i] : 1.0f) : 0.0f;
+      share[i] = std::clamp(t, 0.0f, 1.0f) * 64;
     }
-    return best;
+    // Rounded half away from zero, as lround does, without its call: the
+    // fraction of a float is exact.
+    int amount[MAX_PAIRS] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const int whole = static_cast<int>(share[i]);
+      amount[i] = whole + (share[i] - static_cast<float>(whole) >= 0.5f ? 1 : 0);
+    }
+    float error[MAX_PAIRS] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = i * 65 + static_cast<std::size_t>(amount[i]);
+      error[i] = distance(labs_[at], lab) + charges_[at];
+    }
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < n; ++i)
+      if (error[i] < error[first]) first = i;
+    return {pairs_[first].first, pairs_[first].second, amount[first]};
   }
 
  private:
+  static constexpr std::size_t MAX_PAIRS = 10;
   struct pair_of {
     std::uint8_t first, second;
-    linear_rgb p, d;  // the first colour, and from it to the second
-    float span;       // d's length squared
   };
   const screen& s_;
   std::vector<pair_of> pairs_;  // i <= j, in order
+  // Pair by pair: the first colour, from it to the second, and that
+  // distance squared.
+  std::vector<float> p_r_, p_g_, p_b_, d_r_, d_g_, d_b_, span_;
   std::vector<oklab> labs_;     // pair by pair, 65 amounts each
   std::vector<float> charges_;
 };
