@@ -68,23 +68,44 @@ std::vector<linear_rgb> shown_light(const std::vector<std::uint8_t>& indices, co
 }  // namespace
 
 std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) {
-  std::vector<linear_rgb> rows(v.size()), out(v.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<linear_rgb>& from = pass == 0 ? v : rows;
-    std::vector<linear_rgb>& to = pass == 0 ? rows : out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        linear_rgb sum;
-        for (int d = -RADIUS; d <= RADIUS; ++d) {
-          const int sx = pass == 0 ? std::clamp(x + d, 0, w - 1) : x;
-          const int sy = pass == 1 ? std::clamp(y + d, 0, h - 1) : y;
-          const linear_rgb& c = from[static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) +
-                                     static_cast<std::size_t>(sx)];
-          sum.r += kernel(d) * c.r, sum.g += kernel(d) * c.g, sum.b += kernel(d) * c.b;
-        }
-        to[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-           static_cast<std::size_t>(x)] = sum;
-      }
+  // Both passes run over plain floats, three a pixel, so that the compiler
+  // takes several at a time; each sum is still taken tap by tap from
+  // d = -RADIUS, the same figures as pixel by pixel.
+  static_assert(sizeof(linear_rgb) == 3 * sizeof(float), "a pixel is three floats");
+  if (v.empty()) return {};
+  const std::size_t row = 3 * static_cast<std::size_t>(w);
+  const auto pad = static_cast<std::size_t>(3 * RADIUS);
+  // A row with its edge pixels repeated RADIUS times past either end.
+  std::vector<float> line(row + 2 * pad), across(3 * v.size());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(line.data() + pad, v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                row * sizeof(float));
+    for (std::size_t e = 0; e < pad; ++e) {
+      line[e] = line[pad + e % 3];
+      line[pad + row + e] = line[pad + row - 3 + e % 3];
+    }
+    float* to = across.data() + static_cast<std::size_t>(y) * row;
+    for (std::size_t j = 0; j < row; ++j) {
+      float sum = 0;
+      for (int d = -RADIUS; d <= RADIUS; ++d)
+        sum += kernel(d) * line[j + static_cast<std::size_t>(3 * (d + RADIUS))];
+      to[j] = sum;
+    }
+  }
+  std::vector<linear_rgb> out(v.size());
+  std::vector<float> down(row);
+  for (int y = 0; y < h; ++y) {
+    const float* taps[2 * RADIUS + 1];
+    for (int d = -RADIUS; d <= RADIUS; ++d)
+      taps[d + RADIUS] = across.data() + static_cast<std::size_t>(std::clamp(y + d, 0, h - 1)) * row;
+    for (std::size_t j = 0; j < row; ++j) {
+      float sum = 0;
+      for (int d = -RADIUS; d <= RADIUS; ++d) sum += kernel(d) * taps[d + RADIUS][j];
+      down[j] = sum;
+    }
+    // linear_rgb is trivially copyable: its bytes are its three floats.
+    std::memcpy(static_cast<void*>(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)),
+                down.data(), row * sizeof(float));
   }
   return out;
 }
