@@ -110,29 +110,6 @@ std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) 
   return out;
 }
 
-float rough_cube_root(float x) {
-  if (!(x > 0)) return 0;
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  bits = bits / 3 + 709921077u;
-  float y = 0;
-  std::memcpy(&y, &bits, sizeof y);
-  for (int step = 0; step < 2; ++step) {
-    const float y3 = y * y * y;
-    y *= (y3 + 2 * x) / (2 * y3 + x);
-  }
-  return y;
-}
-
-oklab rough_oklab(const linear_rgb& c) {
-  const float l = rough_cube_root(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
-  const float m = rough_cube_root(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
-  const float s = rough_cube_root(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
 seen_source::seen_source(const rgb_image& image, const linear_rgb& background)
     : w_(image.width), h_(image.height), light_(image.pixels.size()) {
   for (std::size_t i = 0; i < light_.size(); ++i) {
@@ -148,9 +125,12 @@ seen_source::seen_source(const rgb_image& image, const linear_rgb& background)
 double seen_source::error(const std::vector<std::uint8_t>& indices, const screen& s) const {
   if (lab_.empty()) return 0;
   const std::vector<linear_rgb> seen = blurred(shown_light(indices, s), w_, h_);
+  // The distances first, in a loop the compiler runs several pixels at a
+  // time, then their sum in order.
+  std::vector<float> apart(seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) apart[i] = distance_squared(lab_[i], rough_oklab(seen[i]));
   double total = 0;
-  for (std::size_t i = 0; i < seen.size(); ++i)
-    total += std::sqrt(static_cast<double>(distance_squared(lab_[i], rough_oklab(seen[i]))));
+  for (const float d : apart) total += std::sqrt(static_cast<double>(d));
   return total / static_cast<double>(seen.size());
 }
 

@@ -10,6 +10,7 @@
 #define CGA_PERCEIVED_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "colour_space.h"
@@ -33,9 +34,31 @@ std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h);
 
 // Oklab where a few units in the last place do not matter but time does:
 // the cube root from a guess of its exponent and two steps of Halley's
-// method, in float arithmetic.
-float rough_cube_root(float x);
-oklab rough_oklab(const linear_rgb& c);
+// method, in float arithmetic. Inline, so that loops over pixels can take
+// several at a time.
+inline float rough_cube_root(float x) {
+  if (!(x > 0)) return 0;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 709921077u;
+  float y = 0;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int step = 0; step < 2; ++step) {
+    const float y3 = y * y * y;
+    y *= (y3 + 2 * x) / (2 * y3 + x);
+  }
+  return y;
+}
+
+inline oklab rough_oklab(const linear_rgb& c) {
+  const float l = rough_cube_root(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
+  const float m = rough_cube_root(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
+  const float s = rough_cube_root(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
 
 // The source, seen: its pixels in linear light, blended onto the background
 // where they are partly or wholly transparent, blurred, once; then any
