@@ -37,17 +37,19 @@ std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h);
 // method, in float arithmetic. Inline, so that loops over pixels can take
 // several at a time.
 inline float rough_cube_root(float x) {
-  if (!(x > 0)) return 0;
+  // 0 for what is not above 0, chosen at the end so that the steps have no
+  // branch.
+  const float v = x > 0 ? x : 1.0f;
   std::uint32_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
+  std::memcpy(&bits, &v, sizeof bits);
   bits = bits / 3 + 709921077u;
   float y = 0;
   std::memcpy(&y, &bits, sizeof y);
   for (int step = 0; step < 2; ++step) {
     const float y3 = y * y * y;
-    y *= (y3 + 2 * x) / (2 * y3 + x);
+    y *= (y3 + 2 * v) / (2 * y3 + v);
   }
-  return y;
+  return x > 0 ? y : 0.0f;
 }
 
 inline oklab rough_oklab(const linear_rgb& c) {
