@@ -1,6 +1,7 @@
 #include "colour_space.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cmath>
 
@@ -129,11 +130,34 @@ constexpr float BYTE_FROM[256] = {
 
 }  // namespace
 
-std::uint8_t linear_to_srgb(float value) {
-  const float v = std::clamp(value, 0.0f, 1.0f);
-  // The last byte whose least value is at most v.
+namespace {
+
+// The last byte whose least value is at most v.
+std::uint8_t byte_by_search(float v) {
   const auto after = std::upper_bound(std::begin(BYTE_FROM) + 1, std::end(BYTE_FROM), v);
   return static_cast<std::uint8_t>(after - std::begin(BYTE_FROM) - 1);
+}
+
+// That byte for v = i / 4096: no byte of a v in [i, i + 1) / 4096 is
+// below it, nor more than two above it (sRGB is steepest near 0, where a
+// byte spans 1 / 3294).
+constexpr int BINS = 4096;
+std::array<std::uint8_t, BINS + 1> bin_starts() {
+  std::array<std::uint8_t, BINS + 1> out{};
+  for (int i = 0; i <= BINS; ++i) out[static_cast<std::size_t>(i)] = byte_by_search(static_cast<float>(i) / BINS);
+  return out;
+}
+
+}  // namespace
+
+std::uint8_t linear_to_srgb(float value) {
+  const float v = std::clamp(value, 0.0f, 1.0f);
+  if (std::isnan(v)) return byte_by_search(v);
+  static const std::array<std::uint8_t, BINS + 1> starts = bin_starts();
+  // v times a power of two is exact, so its bin's start is at most v.
+  std::uint8_t b = starts[static_cast<std::size_t>(v * BINS)];
+  while (b < 255 && BYTE_FROM[b + 1] <= v) ++b;
+  return b;
 }
 
 rgb to_srgb(linear_rgb c) {

@@ -102,6 +102,8 @@ class mix_table {
   std::vector<float> charges_;
 };
 
+constexpr std::size_t SORTED_COUNT_LIMIT = std::size_t{1} << 18;
+
 }  // namespace
 
 quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
@@ -171,8 +173,18 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
 }
 
 std::size_t count_colours(const rgb_image& image) {
-  // Opaque colours as bits of every RGB colour (2 MiB); the others by their
-  // keys, a run of one key taken once, sorted.
+  // A picture the size of a screen or so by its sorted keys, which stream
+  // through the cache; a larger one with its opaque colours as bits of
+  // every RGB colour (2 MiB, touched at random), the others by their keys,
+  // a run of one key taken once, sorted.
+  if (image.pixels.size() <= SORTED_COUNT_LIMIT) {
+    std::vector<std::uint32_t> keys(image.pixels.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(image.pixels[i], image.alpha_at(i));
+    sort_keys(keys);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) count += i == 0 || keys[i] != keys[i - 1];
+    return count;
+  }
   std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
   std::vector<std::uint32_t> keys;
   std::size_t count = 0;

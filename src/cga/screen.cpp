@@ -5,8 +5,6 @@
 
 namespace cga_colours {
 
-rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
-
 std::uint32_t key_of(rgb c, std::uint8_t alpha) {
   return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
          static_cast<std::uint32_t>(c.b) << 8 | alpha;
@@ -68,6 +66,9 @@ std::vector<entry> distinct_colours(const rgb_image& image) {
 
 std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
   std::vector<entry> entries;
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
+  entries.reserve(distinct);
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;

@@ -18,7 +18,7 @@ namespace cga_colours {
 constexpr rgb DARK_YELLOW{0xAA, 0xAA, 0x00};
 
 // Dark yellow stands for colour 6, so that art drawn with it matches.
-rgb canonical(rgb c);
+inline rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
 
 // A colour and its opacity as one sortable number.
 std::uint32_t key_of(rgb c, std::uint8_t alpha);
