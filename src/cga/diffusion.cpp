@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "halftone_search.h"
 #include "perceived.h"
@@ -318,7 +319,8 @@ std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, 
 }
 
 template <std::size_t N>
-void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q) {
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q,
+             gamut& reach) {
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
   const auto at = [w](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
@@ -328,7 +330,6 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
     return image.alpha_at(at(x, y < lead ? lead - 1 - y : y - lead));
   };
   std::vector<linear_rgb> work = diffusion_rows(image, s, lead);
-  gamut reach(s);
   // An opaque pixel's own bytes are what its linear light rounds back to.
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < w; ++x) {
@@ -382,13 +383,36 @@ double mean_error_of(const rgb_image& image, const screen& s, const std::vector<
 
 }  // namespace
 
+struct gamut_memo::state {
+  screen s;
+  std::array<int, 4> rgbi{};
+  int count = 0;
+  std::unique_ptr<gamut> reach;
+};
+
+gamut_memo::gamut_memo() = default;
+gamut_memo::~gamut_memo() = default;
+gamut_memo::gamut_memo(gamut_memo&&) noexcept = default;
+gamut_memo& gamut_memo::operator=(gamut_memo&&) noexcept = default;
+
 void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind dither,
-                   quantized& q, bool with_error) {
+                   quantized& q, bool with_error, gamut_memo* memo) {
   const screen s = screen_of(choice);
+  // A memo of another screen starts anew.
+  gamut_memo own;
+  gamut_memo& m = memo != nullptr ? *memo : own;
+  if (!m.kept || m.kept->count != s.count || m.kept->rgbi != s.rgbi) {
+    m.kept = std::make_unique<gamut_memo::state>();
+    m.kept->s = s;
+    m.kept->rgbi = s.rgbi;
+    m.kept->count = s.count;
+    m.kept->reach = std::make_unique<gamut>(m.kept->s);
+  }
+  gamut& reach = *m.kept->reach;
   if (dither == dither_kind::atkinson) {
-    diffuse(image, s, ATKINSON, q);
+    diffuse(image, s, ATKINSON, q, reach);
   } else {
-    diffuse(image, s, FLOYD_STEINBERG, q);
+    diffuse(image, s, FLOYD_STEINBERG, q, reach);
     if (dither == dither_kind::best) search_halftone(image, s, q.indices);
   }
   if (with_error) q.mean_error = mean_error_of(image, s, q.indices);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "diffusion.h"
 #include "perceived.h"
 #include "screen.h"
 
@@ -260,10 +261,12 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
   if (!clear) shared.emplace(tried, linear_rgb{});
+  const bool diffused = trial != dither_kind::ordered;
   struct trial_result {
-    const judged* of;
-    double seen;
+    const judged* of = nullptr;
+    double seen = 0;
     quantized q;
+    gamut_memo memo;  // error diffusion's moves on this screen
   };
   std::vector<trial_result> trials;
   for (const judged& j : near) {
@@ -271,19 +274,35 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
     const screen s = screen_of(choice);
     // The picture handed back is dithered at its own size, and its error
     // is then wanted.
-    quantized q = quantize(tried, choice, trial, !halve);
-    const double seen = clear ? perceived::seen_source(tried, s.linear[0]).error(q.indices, s)
-                              : shared->error(q.indices, s);
-    trials.push_back({&j, seen, std::move(q)});
+    trial_result t;
+    t.of = &j;
+    if (diffused) {
+      t.q.indices.assign(tried.pixels.size(), 0);
+      diffuse_error(tried, choice, trial, t.q, !halve, &t.memo);
+    } else {
+      t.q = quantize(tried, choice, trial, !halve);
+    }
+    t.seen = clear ? perceived::seen_source(tried, s.linear[0]).error(t.q.indices, s)
+                   : shared->error(t.q.indices, s);
+    trials.push_back(std::move(t));
   }
   std::stable_sort(trials.begin(), trials.end(), [](const trial_result& x, const trial_result& y) {
     return x.seen < y.seen;
   });
   const std::size_t n = image.pixels.size();
-  fit.choice = candidates[trials.front().of->order];
-  fit.mean_error = n == 0 ? 0 : trials.front().of->total / static_cast<double>(n);
+  trial_result& won = trials.front();
+  fit.choice = candidates[won.of->order];
+  fit.mean_error = n == 0 ? 0 : won.of->total / static_cast<double>(n);
   fit.runner_up = candidates[trials[1].of->order];
-  if (!halve) fit.dithered = std::move(trials.front().q);
+  if (!halve) {
+    fit.dithered = std::move(won.q);
+  } else if (diffused && dither != dither_kind::best) {
+    // The whole picture, with the moves its half already worked out.
+    quantized whole;
+    whole.indices.assign(image.pixels.size(), 0);
+    diffuse_error(image, fit.choice, dither, whole, true, &won.memo);
+    fit.dithered = std::move(whole);
+  }
 }
 
 }  // namespace

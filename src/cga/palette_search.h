@@ -30,8 +30,9 @@ struct palette_fit {
   // The candidate that came next, when there was more than one.
   std::optional<cga_choice> runner_up;
   // When dithering the closest candidates settled the choice: the picture
-  // as quantize gives it with the choice and the same dither, if it was
-  // dithered at its own size.
+  // as quantize gives it with the choice and the same dither, if the
+  // search made it (at the picture's own size, or for error diffusion
+  // whole after the trial at half size, with the moves the trial found).
   std::optional<quantized> dithered;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diffusion.h"
 #include "images.h"
 #include "palette_search.h"
 #include "perceived.h"
@@ -184,11 +185,21 @@ TEST(automatic_choice, tries_large_pictures_at_half_their_size) {
     int width, height;
     bool own_size;
   } cases[] = {{64, 64, false}, {80, 64, false}, {63, 64, true}, {64, 63, true}, {48, 30, true}};
+  // Ordered dithering hands back only a picture tried at its own size;
+  // error diffusion dithers the whole after a trial at half size too.
   for (const auto& k : cases) {
-    const palette_fit fit = choose_palette(grainy(k.width, k.height, 3), candidate_choices({}),
-                                           dither_kind::floyd_steinberg);
+    const rgb_image image = grainy(k.width, k.height, 3);
+    const palette_fit fit = choose_palette(image, candidate_choices({}), dither_kind::ordered);
     EXPECT_EQ(static_cast<bool>(fit.dithered), k.own_size) << k.width << " x " << k.height;
     EXPECT_TRUE(fit.runner_up) << k.width << " x " << k.height;
+    for (const dither_kind kind : {dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+      const palette_fit diffused = choose_palette(image, candidate_choices({}), kind);
+      ASSERT_TRUE(diffused.dithered) << k.width << " x " << k.height;
+      EXPECT_EQ(diffused.dithered->indices, quantize(image, diffused.choice, kind).indices)
+          << k.width << " x " << k.height;
+      EXPECT_EQ(diffused.dithered->mean_error, quantize(image, diffused.choice, kind).mean_error)
+          << k.width << " x " << k.height;
+    }
   }
   // Without dithering there is nothing to try, but a runner-up all the same.
   const palette_fit plain = choose_palette(grainy(48, 30, 3), candidate_choices({}));
@@ -196,6 +207,26 @@ TEST(automatic_choice, tries_large_pictures_at_half_their_size) {
   ASSERT_TRUE(plain.runner_up);
   EXPECT_FALSE(*plain.runner_up == plain.choice);
   EXPECT_GT(plain.mean_error, 0);
+}
+
+// Error diffusion's moves kept in a memo from one picture to the next, of
+// the same screen or another, leave every pixel as a fresh start gives it.
+TEST(automatic_choice, error_diffusion_gives_the_same_pixels_with_a_memo_kept_between_pictures) {
+  const rgb_image pictures[] = {grainy(40, 30, 1), grainy(64, 48, 2), grainy(40, 30, 3)};
+  const cga_choice screens[] = {choice_of(4, 1, true, 0), choice_of(4, 0, false, 1),
+                                choice_of(4, 1, true, 0), choice_of(6, 0, false, 0, 11)};
+  for (const dither_kind kind : {dither_kind::floyd_steinberg, dither_kind::atkinson}) {
+    gamut_memo memo;
+    for (const cga_choice& screen : screens)
+      for (const rgb_image& picture : pictures) {
+        quantized kept;
+        kept.indices.assign(picture.pixels.size(), 0);
+        diffuse_error(picture, screen, kind, kept, true, &memo);
+        const quantized fresh = quantize(picture, screen, kind);
+        EXPECT_EQ(kept.indices, fresh.indices) << screen.describe();
+        EXPECT_EQ(kept.mean_error, fresh.mean_error) << screen.describe();
+      }
+  }
 }
 
 TEST(automatic_choice, hands_back_the_picture_it_dithered_as_quantize_makes_it) {
