@@ -4,6 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "diffusion.h"
 #include "perceived.h"
 #include "screen.h"
@@ -75,30 +79,40 @@ std::vector<entry> search_colours(std::vector<entry> colours, int cell_bits) {
 // screen's mixes come to a colour, not its nearest single colour. The mixes
 // are sampled an eighth apart in each share (165 of four colours), for the
 // first guess a quarter (35).
-struct mixes {
-  std::vector<oklab> labs;  // by lightness
+class mixes {
+ public:
+  bool empty() const { return l_.empty(); }
 
-  // The least distance is found outwards from the colour's lightness: a
-  // mix whose lightness alone is farther than the best so far cannot be
-  // nearer, nor can any beyond it.
+  // The least distance to a mix, over all of them four at a time where the
+  // processor can: the least of the same squared distances, whatever the
+  // order they are taken in.
   float distance(const screen& s, const entry& e) const {
     oklab lab = e.lab;
     if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
     float best = INFINITY;
-    const auto middle = std::partition_point(labs.begin(), labs.end(),
-                                             [&](const oklab& m) { return m.l < lab.l; });
-    for (auto m = middle; m != labs.end(); ++m) {
-      const float dl = lab.l - m->l;
-      if (dl * dl > best) break;
-      best = std::min(best, distance_squared(lab, *m));
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(lab.l), a = _mm_set1_ps(lab.a), b = _mm_set1_ps(lab.b);
+    __m128 least = _mm_set1_ps(INFINITY);
+    for (; i + 4 <= l_.size(); i += 4) {
+      const __m128 dl = _mm_sub_ps(l, _mm_loadu_ps(&l_[i]));
+      const __m128 da = _mm_sub_ps(a, _mm_loadu_ps(&a_[i]));
+      const __m128 db = _mm_sub_ps(b, _mm_loadu_ps(&b_[i]));
+      const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+      least = _mm_min_ps(d, least);
     }
-    for (auto m = middle; m != labs.begin(); --m) {
-      const float dl = lab.l - (m - 1)->l;
-      if (dl * dl > best) break;
-      best = std::min(best, distance_squared(lab, *(m - 1)));
-    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, least);
+    for (const float d : lanes) best = std::min(best, d);
+#endif
+    for (; i < l_.size(); ++i) best = std::min(best, distance_squared(lab, oklab{l_[i], a_[i], b_[i]}));
     return std::sqrt(best);
   }
+
+  void add(const oklab& m) { l_.push_back(m.l), a_.push_back(m.a), b_.push_back(m.b); }
+
+ private:
+  std::vector<float> l_, a_, b_;
 };
 
 mixes mixes_of(const screen& s, int parts) {
@@ -118,10 +132,8 @@ mixes mixes_of(const screen& s, int parts) {
           p.g += w[c] * v.g;
           p.b += w[c] * v.b;
         }
-        m.labs.push_back(to_oklab(p));
+        m.add(to_oklab(p));
       }
-  std::stable_sort(m.labs.begin(), m.labs.end(),
-                   [](const oklab& x, const oklab& y) { return x.l < y.l; });
   return m;
 }
 
@@ -231,7 +243,7 @@ class judge {
       // with less of a pattern (and art in its colours stays exact). A
       // tenth; half for Atkinson, which passes on only three quarters of
       // the error and so falls short of mixes far from the nearest colour.
-      if (!reach.labs.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
+      if (!reach.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
       out.total += error * static_cast<double>(e.count);
       // Past the bound, not at it: of equals, the first candidate wins.
       if (out.total > bound) {
