@@ -130,7 +130,9 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   std::vector<colour_result> results(SLOTS);
   std::optional<mix_table> mixes;
   double total = 0;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+  // The pixel's place, kept as it goes rather than divided out.
+  std::size_t x = 0, y = 0;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i, x = x + 1 == static_cast<std::size_t>(image.width) ? (++y, 0) : x + 1) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const std::uint64_t key = std::uint64_t{key_of(c, a)} + 1;
@@ -159,8 +161,6 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     int index = r.nearest.index;
     float error = r.nearest.error;
     if (r.mixed) {
-      const std::size_t x = i % static_cast<std::size_t>(image.width);
-      const std::size_t y = i / static_cast<std::size_t>(image.width);
       const bool second = r.m.amount > BAYER[y % 8][x % 8];
       index = second ? r.m.second : r.m.first;
       error = second ? r.second_error : r.first_error;
