@@ -132,7 +132,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   double total = 0;
   // The pixel's place, kept as it goes rather than divided out.
   std::size_t x = 0, y = 0;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i, x = x + 1 == static_cast<std::size_t>(image.width) ? (++y, 0) : x + 1) {
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const std::uint64_t key = std::uint64_t{key_of(c, a)} + 1;
@@ -167,6 +167,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);
+    if (++x == static_cast<std::size_t>(image.width)) x = 0, ++y;
   }
   q.mean_error = q.indices.empty() ? 0 : total / static_cast<double>(q.indices.size());
   return q;
