@@ -318,10 +318,61 @@ std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, 
   return work;
 }
 
+// For a wholly opaque picture, the same diffusion with less to test: the
+// rows are padded by PAD pixels either side and PAD rows below, where the
+// error that falls outside the picture lands and is never read.
+template <std::size_t N>
+void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q,
+                    gamut& reach) {
+  constexpr int PAD = 2;
+  const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
+  const auto stride = static_cast<std::ptrdiff_t>(w) + 2 * PAD;
+  std::vector<linear_rgb> work(static_cast<std::size_t>((rows + PAD) * stride));
+  // The first lead rows mirror the picture's top.
+  for (int y = 0; y < rows; ++y) {
+    const rgb* from = image.pixels.data() + static_cast<std::ptrdiff_t>(y < lead ? lead - 1 - y : y - lead) * w;
+    linear_rgb* to = work.data() + y * stride + PAD;
+    for (int x = 0; x < w; ++x) to[x] = reach.map(canonical(from[x]));
+  }
+  std::ptrdiff_t forward[N], backward[N];
+  for (std::size_t k = 0; k < N; ++k) {
+    forward[k] = taps[k].dy * stride + taps[k].dx;
+    backward[k] = taps[k].dy * stride - taps[k].dx;
+  }
+  for (int y = 0; y < rows; ++y) {
+    const bool backwards = (y + lead) % 2 == 1;
+    const std::ptrdiff_t* to = backwards ? backward : forward;
+    std::uint8_t* out = y >= lead ? q.indices.data() + static_cast<std::ptrdiff_t>(y - lead) * w : nullptr;
+    for (int step = 0; step < w; ++step) {
+      const int x = backwards ? w - 1 - step : step;
+      linear_rgb* here = work.data() + y * stride + PAD + x;
+      const linear_rgb v{std::clamp(here->r, -ERROR_REACH, 1 + ERROR_REACH),
+                         std::clamp(here->g, -ERROR_REACH, 1 + ERROR_REACH),
+                         std::clamp(here->b, -ERROR_REACH, 1 + ERROR_REACH)};
+      int index = 0;
+      float least = INFINITY;
+      for (int k = 0; k < s.count; ++k) {
+        const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
+        const float d =
+            (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) + (v.b - p.b) * (v.b - p.b);
+        if (d < least) least = d, index = k;
+      }
+      const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
+      const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
+      for (std::size_t k = 0; k < N; ++k) {
+        linear_rgb& n = here[to[k]];
+        n.r += er * taps[k].weight, n.g += eg * taps[k].weight, n.b += eb * taps[k].weight;
+      }
+      if (out != nullptr) out[x] = static_cast<std::uint8_t>(index);
+    }
+  }
+}
+
 template <std::size_t N>
 void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q,
              gamut& reach) {
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
+  if (image.alpha.empty()) return diffuse_opaque(image, s, taps, q, reach);
   const auto at = [w](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   };
