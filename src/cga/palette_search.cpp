@@ -83,40 +83,74 @@ class mixes {
  public:
   bool empty() const { return l_.empty(); }
 
-  // The least distance to a mix, over all of them four at a time where the
-  // processor can: the least of the same squared distances, whatever the
-  // order they are taken in.
+  // The least distance to a mix. The mixes are in order of lightness, in
+  // blocks of four taken at once where the processor can; the blocks are
+  // visited outwards from the colour's lightness, and a block whose nearest
+  // lightness alone is farther than the best so far cannot be nearer, nor
+  // can any beyond it. The least of the same squared distances, whatever
+  // the order they are taken in.
   float distance(const screen& s, const entry& e) const {
     oklab lab = e.lab;
     if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
-    float best = INFINITY;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 l = _mm_set1_ps(lab.l), a = _mm_set1_ps(lab.a), b = _mm_set1_ps(lab.b);
-    __m128 least = _mm_set1_ps(INFINITY);
-    for (; i + 4 <= l_.size(); i += 4) {
-      const __m128 dl = _mm_sub_ps(l, _mm_loadu_ps(&l_[i]));
-      const __m128 da = _mm_sub_ps(a, _mm_loadu_ps(&a_[i]));
-      const __m128 db = _mm_sub_ps(b, _mm_loadu_ps(&b_[i]));
-      const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-      least = _mm_min_ps(d, least);
+    const std::size_t blocks = l_.size() / 4;
+    if (blocks == 0) return INFINITY;
+    // The first block whose last mix is not below the colour's lightness.
+    std::size_t middle = 0, past = blocks - 1;
+    while (middle < past) {
+      const std::size_t half = (middle + past) / 2;
+      if (l_[4 * half + 3] < lab.l) {
+        middle = half + 1;
+      } else {
+        past = half;
+      }
     }
-    float lanes[4];
-    _mm_storeu_ps(lanes, least);
-    for (const float d : lanes) best = std::min(best, d);
-#endif
-    for (; i < l_.size(); ++i) best = std::min(best, distance_squared(lab, oklab{l_[i], a_[i], b_[i]}));
+    float best = block_least(lab, middle, INFINITY);
+    for (std::size_t up = middle + 1; up < blocks; ++up) {
+      const float dl = l_[4 * up] - lab.l;
+      if (dl * dl > best) break;
+      best = block_least(lab, up, best);
+    }
+    for (std::size_t down = middle; down > 0; --down) {
+      const float dl = lab.l - l_[4 * down - 1];
+      if (dl * dl > best) break;
+      best = block_least(lab, down - 1, best);
+    }
     return std::sqrt(best);
   }
 
-  void add(const oklab& m) { l_.push_back(m.l), a_.push_back(m.a), b_.push_back(m.b); }
+  // In order of lightness, padded to whole blocks with mixes far past white.
+  static mixes of(std::vector<oklab> labs) {
+    std::stable_sort(labs.begin(), labs.end(), [](const oklab& x, const oklab& y) { return x.l < y.l; });
+    while (labs.size() % 4 != 0) labs.push_back({1e6f, 0, 0});
+    mixes m;
+    for (const oklab& x : labs) m.l_.push_back(x.l), m.a_.push_back(x.a), m.b_.push_back(x.b);
+    return m;
+  }
 
  private:
+  // The least of best and the squared distances to the block's four mixes.
+  float block_least(const oklab& lab, std::size_t block, float best) const {
+    const std::size_t i = 4 * block;
+#if defined(__SSE2__)
+    const __m128 dl = _mm_sub_ps(_mm_set1_ps(lab.l), _mm_loadu_ps(&l_[i]));
+    const __m128 da = _mm_sub_ps(_mm_set1_ps(lab.a), _mm_loadu_ps(&a_[i]));
+    const __m128 db = _mm_sub_ps(_mm_set1_ps(lab.b), _mm_loadu_ps(&b_[i]));
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+    float lanes[4];
+    _mm_storeu_ps(lanes, d);
+    for (const float x : lanes) best = std::min(best, x);
+#else
+    for (std::size_t k = i; k < i + 4; ++k)
+      best = std::min(best, distance_squared(lab, oklab{l_[k], a_[k], b_[k]}));
+#endif
+    return best;
+  }
+
   std::vector<float> l_, a_, b_;
 };
 
 mixes mixes_of(const screen& s, int parts) {
-  mixes m;
+  std::vector<oklab> labs;
   const int n = s.count == 2 ? 2 * parts : parts;
   for (int i = 0; i <= n; ++i)
     for (int j = 0; i + j <= n; ++j)
@@ -132,9 +166,9 @@ mixes mixes_of(const screen& s, int parts) {
           p.g += w[c] * v.g;
           p.b += w[c] * v.b;
         }
-        m.add(to_oklab(p));
+        labs.push_back(to_oklab(p));
       }
-  return m;
+  return mixes::of(std::move(labs));
 }
 
 }  // namespace
