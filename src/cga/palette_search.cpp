@@ -308,6 +308,22 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   std::optional<perceived::seen_source> shared;
   if (!clear) shared.emplace(tried, linear_rgb{});
   const bool diffused = trial != dither_kind::ordered;
+  // Each pixel's Oklab, once for all the screens tried (art's few colours
+  // each once).
+  std::vector<oklab> labs;
+  if (!diffused) {
+    labs.resize(tried.pixels.size());
+    constexpr std::size_t SLOTS = 4096;
+    std::vector<std::uint32_t> keys(SLOTS, 0);  // the colour plus one; 0 for none
+    std::vector<oklab> kept(SLOTS);
+    for (std::size_t i = 0; i < labs.size(); ++i) {
+      const rgb c = canonical(tried.pixels[i]);
+      const std::uint32_t key = (key_of(c, 0) >> 8) + 1;
+      const std::size_t slot = (key * 0x9E3779B1u >> 12) & (SLOTS - 1);
+      if (keys[slot] != key) keys[slot] = key, kept[slot] = to_oklab(to_linear(c));
+      labs[i] = kept[slot];
+    }
+  }
   struct trial_result {
     const judged* of = nullptr;
     double seen = 0;
@@ -326,7 +342,7 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
       t.q.indices.assign(tried.pixels.size(), 0);
       diffuse_error(tried, choice, trial, t.q, !halve, &t.memo);
     } else {
-      t.q = quantize(tried, choice, trial, !halve);
+      t.q = quantize(tried, choice, trial, !halve, &labs);
     }
     t.seen = clear ? perceived::seen_source(tried, s.linear[0]).error(t.q.indices, s)
                    : shared->error(t.q.indices, s);

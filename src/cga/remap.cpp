@@ -107,7 +107,7 @@ constexpr std::size_t SORTED_COUNT_LIMIT = std::size_t{1} << 18;
 }  // namespace
 
 quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
-                   bool with_error) {
+                   bool with_error, const std::vector<oklab>* pixel_labs) {
   const screen s = screen_of(choice);
   quantized q;
   q.indices.assign(image.pixels.size(), 0);
@@ -145,7 +145,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
-      e.lab = to_oklab(e.linear);
+      e.lab = pixel_labs != nullptr ? (*pixel_labs)[i] : to_oklab(e.linear);
       r.nearest = nearest_for(s, e);
       // Colours shown exactly, and transparent pixels, stay undithered.
       if (dither == dither_kind::ordered && r.nearest.error > 0) {

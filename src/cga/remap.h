@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cga_choice.h"
+#include "colour_space.h"
 #include "image.h"
 
 enum class dither_kind { none, ordered, floyd_steinberg, atkinson, best };
@@ -27,9 +28,12 @@ struct quantized {
 };
 
 // Without with_error, mean_error is left 0: a trial that is judged
-// otherwise need not pay a cube root a colour for it.
+// otherwise need not pay a cube root a colour for it. pixel_labs, when
+// given, is each pixel's colour in Oklab (before any blending), which
+// pictures tried on several screens need work out only once; nearest colours
+// and ordered dithering take it from there.
 quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
-                   bool with_error = true);
+                   bool with_error = true, const std::vector<oklab>* pixel_labs = nullptr);
 
 // The number of different colours (with their opacity) in the picture.
 std::size_t count_colours(const rgb_image& image);
