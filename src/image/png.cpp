@@ -332,28 +332,30 @@ int paeth(int a, int b, int c) {
 }
 
 // Undoes a row's filter in place, given the row above (zeros for a pass's
-// first) and the bytes a pixel takes, at least 1.
+// first) and the bytes a pixel takes, at least 1. The first pixel, which
+// has none to its left, is done apart, so that the loops over the rest
+// hold no test.
 std::string unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
                      std::size_t n, std::size_t bpp) {
+  const std::size_t first = std::min(n, bpp);
   switch (filter) {
     case 0: break;
     case 1:
-      for (std::size_t i = bpp; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
       break;
     case 2:
       for (std::size_t i = 0; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i != n; ++i) {
-        const unsigned left = i >= bpp ? row[i - bpp] : 0u;
-        row[i] = static_cast<std::uint8_t>(row[i] + ((left + above[i]) >> 1));
-      }
+      for (std::size_t i = 0; i != first; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (above[i] >> 1));
+      for (std::size_t i = first; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + ((unsigned{row[i - bpp]} + above[i]) >> 1));
       break;
     case 4:
-      for (std::size_t i = 0; i != n; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
-        row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above[i], corner));
-      }
+      for (std::size_t i = 0; i != first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      for (std::size_t i = first; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
       break;
     default: return "bad PNG: a row has filter type " + std::to_string(filter) + ", not 0 to 4";
   }
@@ -410,6 +412,7 @@ class pixel_writer {
       image_.pixels.reserve((all * 4 + 2) / 3);
       image_.pixels.resize(all);
     }
+    if (eight_bit_colour(s, count, at, step)) return;
     const unsigned d = h_.bit_depth;
     for (std::size_t i = 0; i < count; ++i, at += step) {
       switch (h_.colour_type) {
@@ -466,6 +469,24 @@ class pixel_writer {
   std::uint8_t eight(unsigned v) const {
     const unsigned d = h_.bit_depth;
     return static_cast<std::uint8_t>(d == 16 ? v >> 8 : v * grey_scale(d));
+  }
+  // The rows of most photographs, 8-bit RGB or RGBA without a colour key
+  // and not interlaced, copied as they are; false for any other.
+  bool eight_bit_colour(const std::uint8_t* s, std::size_t count, std::size_t at,
+                        std::size_t step) {
+    if (h_.bit_depth != 8 || step != 1 || has_key_ || (h_.colour_type != 2 && h_.colour_type != 6))
+      return false;
+    static_assert(sizeof(rgb) == 3, "RGB pixels are 3 bytes");
+    rgb* const out = image_.pixels.data() + at;
+    if (h_.colour_type == 2) {
+      std::memcpy(static_cast<void*>(out), s, 3 * count);
+      return true;
+    }
+    for (std::size_t i = 0; i < count; ++i, s += 4) {
+      out[i] = {s[0], s[1], s[2]};
+      if (s[3] != 255) put(at + i, out[i], s[3]);
+    }
+    return true;
   }
   // The opacity is kept only from the first pixel that is not opaque on.
   void put(std::size_t at, rgb c, std::uint8_t a) {
