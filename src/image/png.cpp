@@ -239,11 +239,18 @@ class image_data {
   }
   // Exactly `n` bytes of it into `out`.
   std::string read(std::uint8_t* out, std::size_t n) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(n);
-    while (z_.avail_out > 0) {
-      if (ended_) return "bad PNG: too little image data for its rows";
-      if (std::string why = inflate_some(); !why.empty()) return why;
+    while (n > 0) {
+      if (at_ == inflated_.size()) {
+        if (!held_.empty()) return held_;
+        if (ended_) return "bad PNG: too little image data for its rows";
+        inflate_batch();
+        continue;
+      }
+      const std::size_t k = std::min(n, inflated_.size() - at_);
+      std::memcpy(out, inflated_.data() + at_, k);
+      at_ += k;
+      out += k;
+      n -= k;
     }
     return {};
   }
@@ -251,6 +258,8 @@ class image_data {
   // Adler-32, and no data follow it. The chunk after the image data is then
   // started.
   std::string finish() {
+    if (at_ < inflated_.size()) return "bad PNG: more image data than its rows take";
+    if (!held_.empty()) return held_;
     std::uint8_t extra;
     while (!ended_) {
       z_.next_out = &extra;
@@ -275,6 +284,19 @@ class image_data {
 
  private:
   static std::string after_end() { return "bad PNG: data after the end of its image data"; }
+
+  // Inflates up to BATCH bytes at once: zlib's fast loop stops short of the
+  // end of what it is given, so a row at a time would spend much of each
+  // row in its slow one. A failure is held until a byte after those that
+  // came before it is wanted, so that it is found where it always was.
+  void inflate_batch() {
+    inflated_.resize(BATCH);
+    z_.next_out = inflated_.data();
+    z_.avail_out = static_cast<uInt>(BATCH);
+    while (z_.avail_out > 0 && !ended_ && held_.empty()) held_ = inflate_some();
+    inflated_.resize(BATCH - z_.avail_out);
+    at_ = 0;
+  }
 
   // Feeds zlib more of the chunks when it has taken all it was given, and
   // inflates.
@@ -308,7 +330,12 @@ class image_data {
     return "bad PNG: corrupt image data (" + what + ")";
   }
 
+  static constexpr std::size_t BATCH = std::size_t{1} << 18;
+
   chunk_walk& chunks_;
+  std::vector<std::uint8_t> inflated_;  // a batch, read up to at_
+  std::size_t at_ = 0;
+  std::string held_;  // why inflating failed after the batch's bytes
   z_stream z_{};
   bool open_ = false;
   bool ended_ = false;  // the zlib stream has ended
