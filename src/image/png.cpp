@@ -373,7 +373,7 @@ class image_data {
   // to be had) the batches are inflated as they are read.
   void start() {
     try {
-      spare_.resize(3);
+      spare_.resize(8);
       ahead_ = std::thread([this] { run_ahead(); });
     } catch (const std::exception&) {
       spare_.clear();
@@ -565,14 +565,17 @@ class pixel_writer {
 
   // A row of `count` pixels, the first at pixel `at`, `step` apart.
   void row(const std::uint8_t* s, std::size_t count, std::size_t at, std::size_t step) {
-    if (image_.pixels.empty()) {
+    const std::size_t all = std::size_t{h_.width} * h_.height;
+    if (image_.pixels.capacity() == 0) {
       // Made for the first row, not before: a header alone costs nothing.
       // With room for a third more, which costs nothing until used: enough
       // for fit_to_screen to make the pixels RGBA in place.
-      const std::size_t all = std::size_t{h_.width} * h_.height;
       image_.pixels.reserve((all * 4 + 2) / 3);
-      image_.pixels.resize(all);
     }
+    // The passes of an interlaced picture go all over it; other rows come
+    // in order, and each adds itself, so that the picture is not set to
+    // zeros in one sweep of memory before it is written in another.
+    image_.pixels.resize(h_.interlaced ? all : at + count);
     if (eight_bit_colour(s, count, at, step)) return;
     const unsigned d = h_.bit_depth;
     for (std::size_t i = 0; i < count; ++i, at += step) {
@@ -653,7 +656,7 @@ class pixel_writer {
   void put(std::size_t at, rgb c, std::uint8_t a) {
     image_.pixels[at] = c;
     if (a == 255) return;
-    if (image_.alpha.empty()) image_.alpha.assign(image_.pixels.size(), 255);
+    if (image_.alpha.empty()) image_.alpha.assign(std::size_t{h_.width} * h_.height, 255);
     image_.alpha[at] = a;
   }
 
