@@ -78,8 +78,9 @@ image_result resized(const std::uint8_t* in, int width, int height, int screen_w
 
 // The light of each sRGB byte in whole units of 2^-20: sums of whole
 // numbers are exact, so that an average is the same whatever order it is
-// summed in and on every system. At most 2^24 pixels of opacity 255 and a
-// light of 2^20 sum to under 2^53, which a double holds exactly.
+// summed in and on every system. A scaled pixel's weights sum to the
+// source's width times height, at most 2^24, so its sums of opacity (to
+// 255) times light (to 2^20) stay under 2^53, which a double holds exactly.
 constexpr double LIGHT_UNIT = 1 << 20;
 
 struct light_table {

@@ -141,7 +141,8 @@ class colour_count {
   explicit colour_count(const rgb_image& image) : image_(image) {
     if (image.pixels.size() < (std::size_t{1} << 20)) return;
     try {
-      counted_ = std::async(std::launch::async, [&image] { return count_colours(image); });
+      const rgb_image* const counted = &image;
+      counted_ = std::async(std::launch::async, [counted] { return count_colours(*counted); });
     } catch (const std::system_error&) {
     }
   }
