@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include <stb_image_resize.h>
@@ -176,41 +178,78 @@ void put_average(const light_sum& s, std::uint64_t total, bool opaque, rgb& colo
   colour = {byte(s.r), byte(s.g), byte(s.b)};
 }
 
+// How the picture lies on the screen, for averaging it a band of rows at a
+// time.
+struct averaging {
+  const rgb_image& image;
+  std::vector<span> across, down;
+  std::size_t left, top, screen_width;
+  std::uint64_t total;  // the weights of a scaled pixel, summed
+  bool opaque;
+};
+
+// Scaled rows [from, to) onto the screen.
+void average_rows(const averaging& job, std::size_t from, std::size_t to, rgb_image& screen) {
+  std::vector<light_sum> row(job.across.size()), sums(job.across.size());
+  // The last source row summed: a row that two scaled rows share is summed once.
+  std::size_t summed = SIZE_MAX;
+  for (std::size_t oy = from; oy < to; ++oy) {
+    const span& d = job.down[oy];
+    std::fill(sums.begin(), sums.end(), light_sum{});
+    const std::size_t end = d.last_weight > 0 ? d.last + 1 : d.first + 1;
+    for (std::size_t y = d.first; y < end; ++y) {
+      if (y != summed) sum_row(job.image, y, job.across, row);
+      summed = y;
+      const std::uint64_t weight =
+          y == d.first ? d.first_weight : y == d.last ? d.last_weight : job.down.size();
+      for (std::size_t x = 0; x < row.size(); ++x) sums[x].add(row[x], weight);
+    }
+    const std::size_t at = (oy + job.top) * job.screen_width + job.left;
+    for (std::size_t x = 0; x < sums.size(); ++x)
+      put_average(sums[x], job.total, job.opaque, screen.pixels[at + x], screen.alpha[at + x]);
+  }
+}
+
+// A picture of this many pixels or more is averaged in bands of rows, all
+// but the first on threads of their own; each scaled pixel is summed whole
+// by one of them, in whole numbers, so the result is the same however the
+// rows are shared out.
+constexpr std::size_t BANDED_FROM = std::size_t{1} << 20;
+constexpr std::size_t BANDS = 4;
+
 // The picture averaged over the area each scaled pixel covers, in linear
 // light with colour weighted by opacity, centred on a transparent screen:
 // for a picture that shrinks in both directions.
 image_result averaged(const rgb_image& image, int screen_width, int screen_height) {
   const fitted_size s = fitted(image.width, image.height, screen_width, screen_height);
-  const std::vector<span> across = spans(static_cast<std::size_t>(image.width),
-                                         static_cast<std::size_t>(s.width));
-  const std::vector<span> down = spans(static_cast<std::size_t>(image.height),
-                                       static_cast<std::size_t>(s.height));
+  const averaging job{
+      image,
+      spans(static_cast<std::size_t>(image.width), static_cast<std::size_t>(s.width)),
+      spans(static_cast<std::size_t>(image.height), static_cast<std::size_t>(s.height)),
+      static_cast<std::size_t>((screen_width - s.width) / 2),
+      static_cast<std::size_t>((screen_height - s.height) / 2),
+      static_cast<std::size_t>(screen_width),
+      static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height),
+      image.alpha.empty()};
   image_result r = blank_screen(screen_width, screen_height);
-  rgb_image& screen = r.image;
-  const int left = (screen_width - s.width) / 2, top = (screen_height - s.height) / 2;
-  const std::uint64_t total = static_cast<std::uint64_t>(image.width) *
-                              static_cast<std::uint64_t>(image.height);
-  const bool opaque = image.alpha.empty();
-  std::vector<light_sum> row(across.size()), sums(across.size());
-  // The last source row summed: a row that two scaled rows share is summed once.
-  std::size_t summed = SIZE_MAX;
-  for (std::size_t oy = 0; oy < down.size(); ++oy) {
-    const span& d = down[oy];
-    std::fill(sums.begin(), sums.end(), light_sum{});
-    const std::size_t end = d.last_weight > 0 ? d.last + 1 : d.first + 1;
-    for (std::size_t y = d.first; y < end; ++y) {
-      if (y != summed) sum_row(image, y, across, row);
-      summed = y;
-      const std::uint64_t weight =
-          y == d.first ? d.first_weight : y == d.last ? d.last_weight : down.size();
-      for (std::size_t x = 0; x < row.size(); ++x) sums[x].add(row[x], weight);
+  const std::size_t rows = job.down.size();
+  std::vector<std::future<void>> bands;
+  std::size_t here = rows;  // rows [0, here) are averaged on this thread
+  if (image.pixels.size() >= BANDED_FROM) {
+    try {
+      for (std::size_t band = BANDS - 1; band > 0; --band) {
+        const std::size_t from = rows * band / BANDS, to = here;
+        bands.push_back(std::async(std::launch::async, [&job, &r, from, to] {
+          average_rows(job, from, to, r.image);
+        }));
+        here = from;
+      }
+    } catch (const std::system_error&) {
+      // No more threads to be had: this one averages the rest.
     }
-    const std::size_t at = (oy + static_cast<std::size_t>(top)) *
-                               static_cast<std::size_t>(screen_width) +
-                           static_cast<std::size_t>(left);
-    for (std::size_t x = 0; x < sums.size(); ++x)
-      put_average(sums[x], total, opaque, screen.pixels[at + x], screen.alpha[at + x]);
   }
+  average_rows(job, 0, here, r.image);
+  for (std::future<void>& band : bands) band.get();
   return r;
 }
 

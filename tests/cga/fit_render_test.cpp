@@ -278,6 +278,25 @@ TEST(fit, gives_every_flat_colour_and_opacity_back_when_shrinking) {
   }
 }
 
+// A large picture is averaged in bands of rows, each on a thread of its
+// own: 1600 x 1200 in blocks of 5 x 6 of one colour each, whose every
+// scaled pixel is its block's colour, comes back block for block.
+TEST(fit, averages_a_large_picture_in_bands_to_every_row) {
+  const auto block = [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>(x & 255), static_cast<std::uint8_t>(y),
+               static_cast<std::uint8_t>(x >> 8 | (x * y & 0xF0))};
+  };
+  const rgb_image picture = image_of(1600, 1200, [&](int x, int y) { return block(x / 5, y / 6); });
+  const image_result r = fit_to_screen(picture, 320, 200);
+  ASSERT_EQ(r.error, "");
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+      ASSERT_EQ(r.image.pixels[i], block(x, y)) << x << "," << y;
+      ASSERT_EQ(r.image.alpha[i], 255) << x << "," << y;
+    }
+}
+
 // A small picture filtered at its own size, opacity weighting its colour
 // (stb_image_resize's Catmull-Rom, in linear light), by either way of
 // fitting: the pixels as they have always come.
