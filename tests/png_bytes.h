@@ -4,6 +4,7 @@
 #ifndef PCXARRAY_PNG_BYTES_H
 #define PCXARRAY_PNG_BYTES_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,15 +45,22 @@ inline bytes png_head(std::uint32_t width, std::uint32_t height, std::uint8_t de
   return png;
 }
 
-// The zlib stream of the rows (each with its filter byte) in one stored
-// block: at most 65535 bytes.
+// The zlib stream of the rows (each with its filter byte) in stored
+// blocks of at most 65535 bytes: one for up to that many.
 inline bytes zlib_stored(const bytes& rows) {
-  bytes z = {0x78, 0x01, 0x01};
-  const auto n = static_cast<std::uint32_t>(rows.size());
-  z.insert(z.end(), {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8),
-                     static_cast<std::uint8_t>(~n & 0xFF),
-                     static_cast<std::uint8_t>((~n >> 8) & 0xFF)});
-  z.insert(z.end(), rows.begin(), rows.end());
+  bytes z = {0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(rows.size() - at, 65535);
+    const auto k = static_cast<std::uint32_t>(n);
+    z.insert(z.end(), {static_cast<std::uint8_t>(at + n == rows.size()),
+                       static_cast<std::uint8_t>(k & 0xFF), static_cast<std::uint8_t>(k >> 8),
+                       static_cast<std::uint8_t>(~k & 0xFF),
+                       static_cast<std::uint8_t>((~k >> 8) & 0xFF)});
+    z.insert(z.end(), rows.begin() + static_cast<std::ptrdiff_t>(at),
+             rows.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < rows.size());
   std::uint32_t a = 1, b = 0;
   for (const std::uint8_t byte : rows) {
     a = (a + byte) % 65521;

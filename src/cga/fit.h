@@ -14,12 +14,15 @@ struct fitted_size {
 // The size the picture takes on a screen of screen_width x screen_height.
 fitted_size fitted(int width, int height, int screen_width, int screen_height);
 
-// The picture scaled to fitted() in linear light, on a transparent screen,
-// or why not.
+// The picture scaled to fitted() in linear light, colour weighted by
+// opacity, on a transparent screen, or why not. A picture that shrinks both
+// ways is averaged over the area each scaled pixel covers, in whole-number
+// sums that make it the same on every system; one that grows either way is
+// filtered by stb_image_resize.
 image_result fit_to_screen(const rgb_image& image, int screen_width, int screen_height);
-// The same, the same pixels, taking the picture: its pixels become the
-// scaler's RGBA where they are, in the room that read_png leaves, so that a
-// large picture is not held twice.
+// The same, the same pixels, taking the picture: to grow, its pixels become
+// the filter's RGBA where they are, in the room that read_png leaves, so
+// that a large picture is not held twice.
 image_result fit_to_screen(rgb_image&& image, int screen_width, int screen_height);
 
 // The whole number by which the picture is larger than the screen in both

@@ -1,6 +1,11 @@
 #include "png.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -157,6 +162,7 @@ class chunk_walk {
 
   // The next chunk's length and type, or why there is none.
   std::string start() {
+    ++number_;
     at_ = in_.offset();
     std::uint8_t head[8];
     const std::size_t got = in_.take(head, sizeof head);
@@ -210,6 +216,8 @@ class chunk_walk {
   std::uint32_t length_left() const { return left_; }
   // Whether the chunk was read to its end, or never started.
   bool finished() const { return finished_; }
+  // How many chunks were started: the chunk's number, from 1.
+  std::size_t number() const { return number_; }
 
  private:
   std::string cut() const { return "bad PNG: truncated (its " + type_ + " chunk runs past the end)"; }
@@ -219,13 +227,28 @@ class chunk_walk {
   std::string type_;
   std::uint32_t left_ = 0, crc_ = 0;
   bool finished_ = true;
+  std::size_t number_ = 0;
 };
 
-// The inflated image data, from IDAT chunks one after another.
+// Inflated bytes, and where the chunks stood once they were inflated: the
+// chunk being read, and whether it was an IDAT chunk half read.
+struct batch {
+  std::vector<std::uint8_t> bytes;
+  std::size_t number = 0;  // the batch's, from 1
+  std::size_t chunk = 0;
+  bool half = false;
+};
+
+// The inflated image data, from IDAT chunks one after another: `rows`
+// bytes of it, what the picture's rows take. A large picture is inflated on
+// a thread of its own, a few batches ahead of the rows being unfiltered;
+// what it finds is told as if it had kept to the batch being read, so that
+// a damaged file is refused for the same reason either way.
 class image_data {
  public:
-  explicit image_data(chunk_walk& chunks) : chunks_(chunks) {}
+  image_data(chunk_walk& chunks, std::size_t rows) : chunks_(chunks), left_(rows) {}
   ~image_data() {
+    stop();
     if (open_) inflateEnd(&z_);
   }
   image_data(const image_data&) = delete;
@@ -235,15 +258,25 @@ class image_data {
     if (inflateInit(&z_) != Z_OK) return "Cannot allocate memory";
     open_ = true;
     if (!CHECK_SUMS && inflateValidate(&z_, 0) != Z_OK) return "Cannot allocate memory";
+    if (left_ >= AHEAD_FROM) start();
     return {};
   }
   // Exactly `n` bytes of it into `out`.
   std::string read(std::uint8_t* out, std::size_t n) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(n);
-    while (z_.avail_out > 0) {
-      if (ended_) return "bad PNG: too little image data for its rows";
-      if (std::string why = inflate_some(); !why.empty()) return why;
+    while (n > 0) {
+      if (at_ == now_.bytes.size()) {
+        next_batch();
+        if (now_.bytes.empty()) {
+          if (failure_) std::rethrow_exception(failure_);
+          if (!held_.empty()) return held_;
+          return "bad PNG: too little image data for its rows";
+        }
+      }
+      const std::size_t k = std::min(n, now_.bytes.size() - at_);
+      std::memcpy(out, now_.bytes.data() + at_, k);
+      at_ += k;
+      out += k;
+      n -= k;
     }
     return {};
   }
@@ -251,6 +284,9 @@ class image_data {
   // Adler-32, and no data follow it. The chunk after the image data is then
   // started.
   std::string finish() {
+    stop();
+    finishing_ = true;
+    if (!held_.empty()) return held_;
     std::uint8_t extra;
     while (!ended_) {
       z_.next_out = &extra;
@@ -268,13 +304,115 @@ class image_data {
   // Why decoding stopped, unless the chunk it stopped in is damaged or cut
   // short, which says more: the damage is why.
   std::string failed(std::string why) {
-    if (!more_ || chunks_.finished()) return why;  // no IDAT chunk is half read
-    std::string chunk = chunks_.finish();
-    return chunk.empty() ? why : chunk;
+    stop();
+    if (finishing_) return chunk_failure(std::move(why), more_ && !chunks_.finished());
+    // A damaged chunk met while inflating the batch being read.
+    if (held_chunk_ && held_batch_ == now_.number) return held_;
+    if (!now_.half) return why;
+    // The thread went on in that chunk, and found it damaged, or is still in it.
+    if (held_chunk_ && held_at_chunk_ == now_.chunk) return held_;
+    if (chunks_.number() == now_.chunk) return chunk_failure(std::move(why), !chunks_.finished());
+    return why;  // the thread read that chunk to its end, and it was sound
   }
 
  private:
   static std::string after_end() { return "bad PNG: data after the end of its image data"; }
+
+  // The damage in the rest of the chunk being read, if it is half read, else why.
+  std::string chunk_failure(std::string why, bool half) {
+    if (!half) return why;
+    std::string chunk = chunks_.finish();
+    return chunk.empty() ? why : chunk;
+  }
+
+  // Whether inflating is over: the stream has ended, failed, or given the
+  // rows all they take.
+  bool exhausted() const { return ended_ || !held_.empty() || left_ == 0; }
+
+  // Inflates up to BATCH bytes at once, never past the rows: zlib's fast
+  // loop stops short of the end of what it is given, so a row at a time
+  // would spend much of each row in its slow one. A failure is held until a
+  // byte after those that came before it is wanted, so that it is found
+  // where it always was.
+  void inflate_batch(batch& out) {
+    const std::size_t n = std::min(BATCH, left_);
+    out.number = ++batches_;
+    out.bytes.resize(n);
+    z_.next_out = out.bytes.data();
+    z_.avail_out = static_cast<uInt>(n);
+    while (z_.avail_out > 0 && !ended_ && held_.empty()) {
+      held_ = inflate_some();
+      if (!held_.empty()) held_batch_ = batches_;
+    }
+    out.bytes.resize(n - z_.avail_out);
+    left_ -= out.bytes.size();
+    out.chunk = chunks_.number();
+    out.half = more_ && !chunks_.finished();
+  }
+
+  // The batch after the one read, inflated here or taken from the thread's;
+  // no bytes when inflating is over.
+  void next_batch() {
+    at_ = 0;
+    if (!ahead_.joinable()) {
+      if (!exhausted()) inflate_batch(now_);
+      else now_.bytes.clear();
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(now_.bytes));
+    now_.bytes.clear();
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !full_.empty() || stopped_; });
+    if (full_.empty()) return;
+    now_ = std::move(full_.front());
+    full_.pop_front();
+  }
+
+  // The thread, with three batches to fill in turn; without it (no thread
+  // to be had) the batches are inflated as they are read.
+  void start() {
+    try {
+      spare_.resize(8);
+      ahead_ = std::thread([this] { run_ahead(); });
+    } catch (const std::exception&) {
+      spare_.clear();
+    }
+  }
+  void run_ahead() {
+    try {
+      for (;;) {
+        batch b;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          wake_.wait(lock, [this] { return !spare_.empty() || cancelled_; });
+          if (cancelled_ || exhausted()) break;
+          b.bytes = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        inflate_batch(b);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        full_.push_back(std::move(b));
+        wake_.notify_all();
+      }
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    wake_.notify_all();
+  }
+  // Ends the thread, if there is one, so that what follows has zlib and the
+  // chunks to itself.
+  void stop() {
+    if (!ahead_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+      wake_.notify_all();
+    }
+    ahead_.join();
+  }
 
   // Feeds zlib more of the chunks when it has taken all it was given, and
   // inflates.
@@ -283,15 +421,18 @@ class image_data {
       if (!more_) return "bad PNG: its image data is cut short";
       const std::uint8_t* p;
       std::size_t got;
-      if (std::string why = chunks_.data(PIECE, p, got); !why.empty()) return why;
-      if (got > 0) {
+      std::string why = chunks_.data(PIECE, p, got);
+      if (why.empty() && got > 0) {
         z_.next_in = const_cast<Bytef*>(p);
         z_.avail_in = static_cast<uInt>(got);
         continue;
       }
       // The chunk is done: the next may hold more.
-      if (std::string why = chunks_.finish(); !why.empty()) return why;
-      if (std::string why = chunks_.start(); !why.empty()) return why;
+      if (why.empty()) why = chunks_.finish();
+      if (why.empty()) why = chunks_.start();
+      held_at_chunk_ = chunks_.number();  // the next one, if it was its start that failed
+      held_chunk_ = !why.empty();
+      if (held_chunk_) return why;
       more_ = chunks_.type() == "IDAT";
     }
     const int r = inflate(&z_, Z_NO_FLUSH);
@@ -308,11 +449,31 @@ class image_data {
     return "bad PNG: corrupt image data (" + what + ")";
   }
 
+  static constexpr std::size_t BATCH = std::size_t{1} << 18;
+  // A picture of fewer inflated bytes than this is inflated as it is read:
+  // a thread would cost more than it saves.
+  static constexpr std::size_t AHEAD_FROM = 4 * BATCH;
+
   chunk_walk& chunks_;
+  std::size_t left_;  // of the rows' bytes, those not yet inflated
+  batch now_;         // the batch being read, up to at_
+  std::size_t at_ = 0, batches_ = 0;
+  std::string held_;  // why inflating failed after the batches' bytes
+  bool held_chunk_ = false;  // whether a chunk's damage was why
+  std::size_t held_batch_ = 0, held_at_chunk_ = 0;  // the batch, and the chunk it was in
   z_stream z_{};
   bool open_ = false;
-  bool ended_ = false;  // the zlib stream has ended
-  bool more_ = true;    // the chunk being read is an IDAT chunk
+  bool ended_ = false;      // the zlib stream has ended
+  bool more_ = true;        // the chunk being read is an IDAT chunk
+  bool finishing_ = false;  // the rows are read; the chunks are as they stand
+
+  std::thread ahead_;
+  std::mutex mutex_;  // over the batches and the flags below
+  std::condition_variable wake_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // room for batches to fill
+  std::deque<batch> full_;                        // batches to read, in order
+  bool cancelled_ = false, stopped_ = false;
+  std::exception_ptr failure_;  // what the thread threw (memory running out)
 };
 
 // The seven passes of Adam7, and the one pass of a picture not interlaced.
@@ -332,28 +493,30 @@ int paeth(int a, int b, int c) {
 }
 
 // Undoes a row's filter in place, given the row above (zeros for a pass's
-// first) and the bytes a pixel takes, at least 1.
+// first) and the bytes a pixel takes, at least 1. The first pixel, which
+// has none to its left, is done apart, so that the loops over the rest
+// hold no test.
 std::string unfilter(unsigned filter, std::uint8_t* row, const std::uint8_t* above,
                      std::size_t n, std::size_t bpp) {
+  const std::size_t first = std::min(n, bpp);
   switch (filter) {
     case 0: break;
     case 1:
-      for (std::size_t i = bpp; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
       break;
     case 2:
       for (std::size_t i = 0; i != n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i != n; ++i) {
-        const unsigned left = i >= bpp ? row[i - bpp] : 0u;
-        row[i] = static_cast<std::uint8_t>(row[i] + ((left + above[i]) >> 1));
-      }
+      for (std::size_t i = 0; i != first; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (above[i] >> 1));
+      for (std::size_t i = first; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + ((unsigned{row[i - bpp]} + above[i]) >> 1));
       break;
     case 4:
-      for (std::size_t i = 0; i != n; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
-        row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above[i], corner));
-      }
+      for (std::size_t i = 0; i != first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      for (std::size_t i = first; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
       break;
     default: return "bad PNG: a row has filter type " + std::to_string(filter) + ", not 0 to 4";
   }
@@ -402,14 +565,18 @@ class pixel_writer {
 
   // A row of `count` pixels, the first at pixel `at`, `step` apart.
   void row(const std::uint8_t* s, std::size_t count, std::size_t at, std::size_t step) {
-    if (image_.pixels.empty()) {
+    const std::size_t all = std::size_t{h_.width} * h_.height;
+    if (image_.pixels.capacity() == 0) {
       // Made for the first row, not before: a header alone costs nothing.
       // With room for a third more, which costs nothing until used: enough
       // for fit_to_screen to make the pixels RGBA in place.
-      const std::size_t all = std::size_t{h_.width} * h_.height;
       image_.pixels.reserve((all * 4 + 2) / 3);
-      image_.pixels.resize(all);
     }
+    // The passes of an interlaced picture go all over it; other rows come
+    // in order, and each adds itself, so that the picture is not set to
+    // zeros in one sweep of memory before it is written in another.
+    image_.pixels.resize(h_.interlaced ? all : at + count);
+    if (eight_bit_colour(s, count, at, step)) return;
     const unsigned d = h_.bit_depth;
     for (std::size_t i = 0; i < count; ++i, at += step) {
       switch (h_.colour_type) {
@@ -467,11 +634,29 @@ class pixel_writer {
     const unsigned d = h_.bit_depth;
     return static_cast<std::uint8_t>(d == 16 ? v >> 8 : v * grey_scale(d));
   }
+  // The rows of most photographs, 8-bit RGB or RGBA without a colour key
+  // and not interlaced, copied as they are; false for any other.
+  bool eight_bit_colour(const std::uint8_t* s, std::size_t count, std::size_t at,
+                        std::size_t step) {
+    if (h_.bit_depth != 8 || step != 1 || has_key_ || (h_.colour_type != 2 && h_.colour_type != 6))
+      return false;
+    static_assert(sizeof(rgb) == 3, "RGB pixels are 3 bytes");
+    rgb* const out = image_.pixels.data() + at;
+    if (h_.colour_type == 2) {
+      std::memcpy(static_cast<void*>(out), s, 3 * count);
+      return true;
+    }
+    for (std::size_t i = 0; i < count; ++i, s += 4) {
+      out[i] = {s[0], s[1], s[2]};
+      if (s[3] != 255) put(at + i, out[i], s[3]);
+    }
+    return true;
+  }
   // The opacity is kept only from the first pixel that is not opaque on.
   void put(std::size_t at, rgb c, std::uint8_t a) {
     image_.pixels[at] = c;
     if (a == 255) return;
-    if (image_.alpha.empty()) image_.alpha.assign(image_.pixels.size(), 255);
+    if (image_.alpha.empty()) image_.alpha.assign(std::size_t{h_.width} * h_.height, 255);
     image_.alpha[at] = a;
   }
 
@@ -486,28 +671,54 @@ class pixel_writer {
   unsigned bad_colour_ = 0;
 };
 
+// The bytes of a row of so many pixels, without its filter byte.
+std::size_t row_bytes(const png_header& h, std::size_t pixels) {
+  return (pixels * h.channels() * h.bit_depth + 7) / 8;
+}
+
+// A pass's pixels across and down: none where the picture is too small to
+// reach its first (x0 and y0 are below dx and dy).
+struct pass_size {
+  std::size_t width, height;
+};
+pass_size size_of(const png_header& h, const pass& a) {
+  return {(h.width + a.dx - 1 - a.x0) / a.dx, (h.height + a.dy - 1 - a.y0) / a.dy};
+}
+
+const pass* passes_of(const png_header& h, std::size_t& count) {
+  count = h.interlaced ? 7 : 1;
+  return h.interlaced ? ADAM7 : &WHOLE;
+}
+
+// The inflated bytes that every row takes, its filter byte and its pixels,
+// pass by pass; a pass with no pixels across has no rows.
+std::size_t rows_bytes(const png_header& h) {
+  std::size_t count, all = 0;
+  const pass* passes = passes_of(h, count);
+  for (std::size_t p = 0; p < count; ++p) {
+    const pass_size s = size_of(h, passes[p]);
+    if (s.width > 0) all += s.height * (row_bytes(h, s.width) + 1);
+  }
+  return all;
+}
+
 // Inflates, unfilters and writes out every row, pass by pass.
 std::string decode_rows(const png_header& h, image_data& data, pixel_writer& out) {
-  const std::size_t bits = std::size_t{h.channels()} * h.bit_depth;
-  const std::size_t bpp = std::max<std::size_t>(1, bits / 8);
-  // The bytes of a row of so many pixels.
-  const auto row_bytes = [bits](std::size_t pixels) { return (pixels * bits + 7) / 8; };
-  std::vector<std::uint8_t> row(row_bytes(h.width) + 1), above(row.size());
-  const pass* passes = h.interlaced ? ADAM7 : &WHOLE;
-  for (std::size_t p = 0; p < (h.interlaced ? 7u : 1u); ++p) {
+  const std::size_t bpp = std::max<std::size_t>(1, std::size_t{h.channels()} * h.bit_depth / 8);
+  std::vector<std::uint8_t> row(row_bytes(h, h.width) + 1), above(row.size());
+  std::size_t count;
+  const pass* passes = passes_of(h, count);
+  for (std::size_t p = 0; p < count; ++p) {
     const pass& a = passes[p];
-    // The pass's pixels across and down: none where the picture is too
-    // small to reach its first (x0 and y0 are below dx and dy).
-    const std::size_t width = (h.width + a.dx - 1 - a.x0) / a.dx;
-    const std::size_t height = (h.height + a.dy - 1 - a.y0) / a.dy;
-    if (width == 0) continue;
-    const std::size_t n = row_bytes(width);
+    const pass_size s = size_of(h, a);
+    if (s.width == 0) continue;
+    const std::size_t n = row_bytes(h, s.width);
     std::fill(above.begin(), above.end(), 0);
-    for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t y = 0; y < s.height; ++y) {
       if (std::string why = data.read(row.data(), n + 1); !why.empty()) return why;
       if (std::string why = unfilter(row[0], row.data() + 1, above.data() + 1, n, bpp); !why.empty())
         return why;
-      out.row(row.data() + 1, width, (a.y0 + y * a.dy) * h.width + a.x0, a.dx);
+      out.row(row.data() + 1, s.width, (a.y0 + y * a.dy) * h.width + a.x0, a.dx);
       std::swap(row, above);
     }
   }
@@ -567,7 +778,7 @@ image_result read_png(const png_bytes_from& from, std::size_t size) {
   }
   if (paletted && palette_bytes == 0) return refused("bad PNG: no PLTE chunk");
 
-  image_data data(chunks);
+  image_data data(chunks, rows_bytes(h));
   if (std::string why = data.open(); !why.empty()) return refused(std::move(why));
   if (std::string why = decode_rows(h, data, out); !why.empty())
     return refused(data.failed(std::move(why)));

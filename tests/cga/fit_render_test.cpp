@@ -211,6 +211,92 @@ TEST(fit, filters_in_linear_light) {
   EXPECT_EQ(mid.r, mid.g);
 }
 
+// A picture that shrinks both ways is averaged over the area each scaled
+// pixel covers, in linear light with colour weighted by opacity: 10 x 6 on
+// a 4 x 3 screen is 4 x 2, each pixel 2.5 x 3 of the source, so that the
+// edge columns count half. The values are those of the exact sRGB curve in
+// double precision, rounded to the nearest byte; the screen's last row is
+// empty.
+TEST(fit, averages_a_shrinking_picture_over_each_pixels_area) {
+  const auto colour = [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>((x * 37 + y * 11) % 256),
+               static_cast<std::uint8_t>((x * x * 5 + y * 50) % 256),
+               static_cast<std::uint8_t>(255 - x * 20 - y * 9)};
+  };
+  const rgb_image opaque = image_of(10, 6, colour);
+  rgb_image clear = opaque;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x)
+      clear.alpha.push_back(
+          static_cast<std::uint8_t>((x + y) % 4 != 0 ? (x * y * 29 + 40) % 256 : 0));
+  rgb_image also_opaque = opaque;
+  also_opaque.alpha.assign(60, 255);
+  const std::vector<rgb> opaque_want = {{50, 71, 231},   {133, 116, 183}, {196, 174, 131},
+                                        {66, 168, 84},   {80, 200, 204},  {166, 167, 156},
+                                        {180, 133, 105}, {97, 139, 58}};
+  const struct {
+    const char* what;
+    const rgb_image& picture;
+    std::vector<rgb> pixels;
+    bytes alpha;
+  } cases[] = {
+      {"opaque", opaque, opaque_want, bytes(8, 255)},
+      {"opaque, its opacity given", also_opaque, opaque_want, bytes(8, 255)},
+      {"clear in parts", clear,
+       {{54, 76, 225}, {137, 128, 180}, {197, 194, 132}, {65, 170, 81},
+        {91, 213, 195}, {162, 194, 160}, {171, 131, 103}, {89, 159, 62}},
+       {47, 66, 89, 69, 76, 76, 118, 85}},
+  };
+  for (const auto& c : cases) {
+    for (const bool given : {false, true}) {
+      rgb_image copy = c.picture;
+      const image_result r =
+          given ? fit_to_screen(std::move(copy), 4, 3) : fit_to_screen(c.picture, 4, 3);
+      ASSERT_EQ(r.error, "") << c.what;
+      ASSERT_EQ(r.image.pixels.size(), 12u) << c.what;
+      EXPECT_EQ(std::vector<rgb>(r.image.pixels.begin(), r.image.pixels.begin() + 8), c.pixels)
+          << c.what << (given ? ", given" : "");
+      EXPECT_EQ(bytes(r.image.alpha.begin(), r.image.alpha.begin() + 8), c.alpha) << c.what;
+      EXPECT_EQ(bytes(r.image.alpha.begin() + 8, r.image.alpha.end()), bytes(4, 0)) << c.what;
+    }
+  }
+}
+
+// Averaging one colour gives that colour back, whatever the byte and the
+// opacity, at a factor that is not whole (7 x 5 to 3 x 2).
+TEST(fit, gives_every_flat_colour_and_opacity_back_when_shrinking) {
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<std::uint8_t>(v);
+    rgb_image picture = flat(7, 5, rgb{b, static_cast<std::uint8_t>(255 - v), b});
+    picture.alpha.assign(35, static_cast<std::uint8_t>(v == 0 ? 1 : v));
+    const image_result r = fit_to_screen(picture, 3, 2);
+    ASSERT_EQ(r.error, "");
+    for (std::size_t i = 0; i < r.image.pixels.size(); ++i) {
+      ASSERT_EQ(r.image.pixels[i], picture.pixels[0]) << v << " at " << i;
+      ASSERT_EQ(r.image.alpha[i], picture.alpha[0]) << v << " at " << i;
+    }
+  }
+}
+
+// A large picture is averaged in bands of rows, each on a thread of its
+// own: 1600 x 1200 in blocks of 5 x 6 of one colour each, whose every
+// scaled pixel is its block's colour, comes back block for block.
+TEST(fit, averages_a_large_picture_in_bands_to_every_row) {
+  const auto block = [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>(x & 255), static_cast<std::uint8_t>(y),
+               static_cast<std::uint8_t>(x >> 8 | (x * y & 0xF0))};
+  };
+  const rgb_image picture = image_of(1600, 1200, [&](int x, int y) { return block(x / 5, y / 6); });
+  const image_result r = fit_to_screen(picture, 320, 200);
+  ASSERT_EQ(r.error, "");
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+      ASSERT_EQ(r.image.pixels[i], block(x, y)) << x << "," << y;
+      ASSERT_EQ(r.image.alpha[i], 255) << x << "," << y;
+    }
+}
+
 // A small picture filtered at its own size, opacity weighting its colour
 // (stb_image_resize's Catmull-Rom, in linear light), by either way of
 // fitting: the pixels as they have always come.

@@ -404,6 +404,84 @@ TEST(png_decode, refuses_what_is_wrong_with_a_reason) {
   }
 }
 
+// A picture of more than a megabyte of rows is inflated on a thread ahead
+// of its rows: 1000 x 400 RGB, each row of filter 0, its data in IDAT
+// chunks of 50000 bytes. It is read, and refused, as a small one is.
+TEST(png_decode, reads_and_refuses_a_large_picture_as_a_small_one) {
+  const std::size_t width = 1000, height = 400, row = 3 * width + 1;
+  bytes rows(height * row);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = i % row == 0 ? 0 : static_cast<std::uint8_t>(i * 7 / 5);
+  // The rows' zlib stream, with its Adler-32 changed by `adler`, in
+  // chunks; `damaged` (counted from 1, 0 for none) is the chunk whose CRC is
+  // made wrong; `cut` bytes are taken off the file's end.
+  const auto picture = [](const bytes& r, std::uint8_t adler, std::size_t damaged, std::size_t cut) {
+    bytes z = zlib_stored(r);
+    z.back() = static_cast<std::uint8_t>(z.back() ^ adler);
+    bytes png = png_head(1000, 400, 8, 2);
+    for (std::size_t at = 0, n = 1; at < z.size(); at += 50000, ++n) {
+      const std::size_t end = std::min(z.size(), at + 50000);
+      add_chunk(png, "IDAT", bytes(z.begin() + static_cast<std::ptrdiff_t>(at),
+                                   z.begin() + static_cast<std::ptrdiff_t>(end)));
+      if (n == damaged) png.back() ^= 1;
+    }
+    add_chunk(png, "IEND", {});
+    png.resize(png.size() - cut);
+    return png;
+  };
+  bytes bad_last = rows, bad_in_chunk_19 = rows, short_rows = rows, long_rows = rows;
+  bad_last[(height - 1) * row] = 7;
+  bad_in_chunk_19[300 * row] = 6;  // byte 900300 of the rows, in the 19th chunk's data
+  short_rows.pop_back();
+  long_rows.push_back(0);
+  // Where the 19th chunk starts: the signature, IHDR and 18 chunks before it.
+  const std::string at_19 = std::to_string(33 + 18 * (50000 + 12));
+  const struct {
+    const char* what;
+    bytes png;
+    std::string reason;
+  } cases[] = {
+      {"sound", picture(rows, 0, 0, 0), ""},
+      {"a bad filter in the last row", picture(bad_last, 0, 0, 0),
+       "bad PNG: a row has filter type 7, not 0 to 4"},
+      {"a bad filter in a damaged chunk", picture(bad_in_chunk_19, 0, 19, 0),
+       "bad PNG: its IDAT chunk at byte " + at_19 + " fails its CRC (the file is damaged)"},
+      // Whether or not the thread has reached the damage yet.
+      {"a bad filter, a later chunk damaged", picture(bad_in_chunk_19, 0, 22, 0),
+       "bad PNG: a row has filter type 6, not 0 to 4"},
+      {"a damaged chunk", picture(rows, 0, 3, 0),
+       "bad PNG: its IDAT chunk at byte " + std::to_string(33 + 2 * 50012) +
+           " fails its CRC (the file is damaged)"},
+      {"a row short", picture(short_rows, 0, 0, 0), "bad PNG: too little image data for its rows"},
+      {"a byte too many", picture(long_rows, 0, 0, 0), "bad PNG: more image data than its rows take"},
+      {"a wrong Adler-32", picture(rows, 1, 0, 0),
+       "bad PNG: its image data fails its Adler-32 check (the file is damaged)"},
+      {"cut short", picture(rows, 0, 0, 600000),
+       "bad PNG: truncated (its IDAT chunk runs past the end)"},
+  };
+  for (const auto& c : cases) {
+    const image_result r = read_png(c.png.data(), c.png.size());
+    ASSERT_EQ(r.error, c.reason) << c.what;
+    if (!r.error.empty()) continue;
+    ASSERT_EQ(r.image.pixels.size(), width * height);
+    for (std::size_t i = 0; i < width * height; ++i) {
+      const std::uint8_t* p = &rows[i / width * row + 1 + 3 * (i % width)];
+      ASSERT_EQ(r.image.pixels[i], (rgb{p[0], p[1], p[2]})) << i;
+    }
+  }
+  // A reader that fails part way.
+  const bytes png = picture(rows, 0, 0, 0);
+  std::size_t at = 0;
+  const png_bytes_from failing = [&](std::uint8_t* out, std::size_t n, std::string& why) {
+    const std::size_t k = std::min(n, 700000 - std::min<std::size_t>(at, 700000));
+    if (k == 0) why = "Input/output error";
+    std::copy_n(png.begin() + static_cast<std::ptrdiff_t>(at), k, out);
+    at += k;
+    return k;
+  };
+  EXPECT_EQ(read_png(failing, png.size()).error, "Input/output error");
+}
+
 // A reader that gives one byte at a time reads the same picture; one that
 // fails is refused with its error; a file known to be shorter than a chunk
 // says so at once.

@@ -145,6 +145,21 @@ TEST_F(make_tool_test, fits_other_sizes_into_the_screen_only_when_asked) {
     ASSERT_EQ(p.indices[static_cast<std::size_t>(100 * 320 + x)], x >= 40 && x < 280 ? 3 : 0) << x;
 }
 
+// The summary's count of the input's colours is the same whether it was
+// made beside the fit, on a thread of its own (a picture of 2^20 pixels or
+// more), or after it: 100 reds by 50 greens.
+TEST_F(make_tool_test, counts_the_colours_of_a_picture_fitted_large_or_small) {
+  for (const int width : {1000, 1100}) {
+    const rgb_image picture = image_of(width, 1000, [](int x, int y) {
+      return rgb{static_cast<std::uint8_t>(x % 100), static_cast<std::uint8_t>(y % 50 * 5), 7};
+    });
+    write_file(dir / "many.png", write_png(picture));
+    const run_result r = cgapcx(dir, {"make", "many.png", "out.pcx", "--fit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("; 5000 input colours; "), std::string::npos) << width << ": " << r.err;
+  }
+}
+
 TEST_F(make_tool_test, exact_refuses_a_colour_outside_the_palette_and_names_where_it_is) {
   rgb_image art = pattern_art(choice_of(4, 1, true, 0));
   write_file(dir / "fine.png", write_png(art));

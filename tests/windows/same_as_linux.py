@@ -70,6 +70,13 @@ def photo():
     return png(320, 200, lambda x, y: ((x * 4 + y) % 256, (y * 5) % 256, (x ^ y) % 256))
 
 
+def large_photo():
+    """A photo of 1400 x 1000, shrunk by --fit: fitting averages it, its
+    data is inflated on a thread of its own and its colours are counted on
+    another."""
+    return png(1400, 1000, lambda x, y: ((x * 3 + y) % 256, (y * 7 ^ x) % 256, (x * y >> 4) % 256))
+
+
 def example(name):
     with open(os.path.join(SOURCE_DIR, "examples", name), "rb") as f:
         return f.read()
@@ -152,6 +159,8 @@ CASES = [
      ["make", "--fit", "--mode", "640", "--dither", "floyd-steinberg", "astronaut.png", "A.PCX"]),
     ("cgapcx make, a photo by the search", {"astronaut.png": example("astronaut.png")},
      ["make", "--fit", "--dither", "best", "astronaut.png", "BEST.PCX"]),
+    ("cgapcx make, a large photo fitted", {"big.png": large_photo()},
+     ["make", "--fit", "--dither", "floyd-steinberg", "big.png", "BIG.PCX"]),
     ("cgapcx make from a PCX", {"testcard.pcx": sample()}, ["make", "testcard.pcx", "COPY.PCX"]),
     ("cgapcx make over its input", {"in.png": photo()}, ["make", "in.png", "in.png"]),
     ("cgapcx show", {"testcard.pcx": sample()}, ["show", "testcard.pcx", "card.png"], None, 2),

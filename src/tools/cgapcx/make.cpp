@@ -2,8 +2,10 @@
 // the palette, maps or dithers the pixels and writes the CGA picture.
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "art.h"
@@ -104,29 +106,52 @@ std::string looks(const char* role, const rgb_image& image, const cga_choice& ch
          text;
 }
 
-// The picture at the screen's size, or why not. Flat art a whole number of
-// times the screen's size is reduced by blocks, with or without --fit, so
-// that an export at twice the size comes back as drawn; fitted flat art
-// without dithering keeps to its own colours.
-std::string to_screen(rgb_image& image, const make_options& o, int width) {
-  if (image.width == width && image.height == SCREEN_HEIGHT) return {};
-  const bool art = is_flat_art(image);
-  const int factor = whole_factor(image.width, image.height, width, SCREEN_HEIGHT);
+// The picture at the screen's size into `image`, or why not. Flat art a
+// whole number of times the screen's size is reduced by blocks, with or
+// without --fit, so that an export at twice the size comes back as drawn;
+// fitted flat art without dithering keeps to its own colours.
+std::string to_screen(const rgb_image& source, rgb_image& image, const make_options& o,
+                      int width) {
+  if (source.width == width && source.height == SCREEN_HEIGHT) {
+    image = source;
+    return {};
+  }
+  const bool art = is_flat_art(source);
+  const int factor = whole_factor(source.width, source.height, width, SCREEN_HEIGHT);
   if (art && factor > 1) {
-    image = reduce_by(image, factor);
+    image = reduce_by(source, factor);
     return {};
   }
   if (!o.fit)
-    return std::to_string(image.width) + " x " + std::to_string(image.height) +
+    return std::to_string(source.width) + " x " + std::to_string(source.height) +
            ", not the screen's " + std::to_string(width) + " x 200 (--fit scales it)";
-  // Snapping needs the source after the fit; anything else gives it up.
-  const bool snap = art && o.dither == dither_kind::none;
-  image_result fitted = snap ? fit_to_screen(image, width, SCREEN_HEIGHT)
-                             : fit_to_screen(std::move(image), width, SCREEN_HEIGHT);
+  image_result fitted = fit_to_screen(source, width, SCREEN_HEIGHT);
   if (!fitted.error.empty()) return fitted.error;
-  image = snap ? snap_to_colours(fitted.image, image) : std::move(fitted.image);
+  image = art && o.dither == dither_kind::none ? snap_to_colours(fitted.image, source)
+                                               : std::move(fitted.image);
   return {};
 }
+
+// The picture's colours, for the summary alone: a large picture's are
+// counted on a thread of their own while it is fitted and converted (the
+// picture is held until then), a small one's, or any when no thread is to
+// be had, when asked.
+class colour_count {
+ public:
+  explicit colour_count(const rgb_image& image) : image_(image) {
+    if (image.pixels.size() < (std::size_t{1} << 20)) return;
+    try {
+      const rgb_image* const counted = &image;
+      counted_ = std::async(std::launch::async, [counted] { return count_colours(*counted); });
+    } catch (const std::system_error&) {
+    }
+  }
+  std::size_t get() { return counted_.valid() ? counted_.get() : count_colours(image_); }
+
+ private:
+  const rgb_image& image_;
+  std::future<std::size_t> counted_;
+};
 
 // Whether the picture, at the size its header gives, can reach the screen
 // without being decoded first: the screen's size, a whole number of times it
@@ -176,17 +201,17 @@ command_end run_make(const make_options& o, std::FILE* err) {
                                   std::to_string(early_width) + " x 200 (--fit scales it)");
   pcx_picture input = source.decode();
   if (!input.error.empty()) return fail(err, o.input, input.error);
-  rgb_image image = std::move(input.image);
-  const std::size_t input_colours = count_colours(image);
+  const rgb_image picture = std::move(input.image);
+  colour_count input_colours(picture);
 
   choice_request request = o.request;
   // 640 x 200 is the wide screen, and so is flat art a whole number of
   // times its size (1280 x 400).
   request.wide = o.mode == screen_mode::wide ||
                  (o.mode == screen_mode::automatic &&
-                  ((image.width == 640 && image.height == SCREEN_HEIGHT) ||
-                   (whole_factor(image.width, image.height, 640, SCREEN_HEIGHT) > 1 &&
-                    is_flat_art(image))));
+                  ((picture.width == 640 && picture.height == SCREEN_HEIGHT) ||
+                   (whole_factor(picture.width, picture.height, 640, SCREEN_HEIGHT) > 1 &&
+                    is_flat_art(picture))));
   if (request.wide && (request.palette || request.background))
     return usage_error(
         "--palette and --background are for 320 x 200; 640 x 200 takes --foreground");
@@ -195,7 +220,8 @@ command_end run_make(const make_options& o, std::FILE* err) {
         "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
         "--background");
   const int width = request.wide ? 640 : 320;
-  if (const std::string why = to_screen(image, o, width); !why.empty())
+  rgb_image image;
+  if (const std::string why = to_screen(picture, image, o, width); !why.empty())
     return fail(err, o.input, why);
 
   // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
@@ -213,7 +239,7 @@ command_end run_make(const make_options& o, std::FILE* err) {
   std::snprintf(error_text, sizeof error_text, "%.4f (Oklab)", q.mean_error);
   const std::string summary = "mode " + std::to_string(fit.choice.mode()) + ", " +
                               fit.choice.describe() + "; " +
-                              std::to_string(input_colours) +
+                              std::to_string(input_colours.get()) +
                               " input colours; mean error " + error_text;
   std::vector<std::string> measures;
   if (o.verbose) {
