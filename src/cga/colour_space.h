@@ -28,10 +28,12 @@ std::uint8_t linear_to_srgb(float value);
 
 // For cube_root, by the exponent e of a float's magnitude as a double
 // (m times 2^e, m in [0.5, 1), e from -148 to 128, at e + CUBE_ROOT_BIAS):
-// the power of two (1, 1/2 or 1/4) that takes e up to the next multiple of
-// 3, and 2 to the third of that multiple. Exact, as all are powers of two.
+// which power of two (1, 1/2 or 1/4, by `part`) takes e up to the next
+// multiple of 3, and 2 to the third of that multiple. Exact, as all are
+// powers of two.
 struct cube_root_step {
   double factor = 1, scale = 1;
+  int part = 0;
 };
 constexpr int CUBE_ROOT_BIAS = 150;
 struct cube_root_steps {
@@ -45,20 +47,49 @@ constexpr cube_root_steps make_cube_root_steps() {
     double scale = 1;
     for (int k = (exponent + up) / 3; k > 0; --k) scale *= 2;
     for (int k = (exponent + up) / 3; k < 0; ++k) scale /= 2;
-    out.at[i] = {up == 0 ? 1.0 : up == 1 ? 0.5 : 0.25, scale};
+    out.at[i] = {up == 0 ? 1.0 : up == 1 ? 0.5 : 0.25, scale, up};
   }
   return out;
 }
 inline constexpr cube_root_steps CUBE_ROOT_STEPS = make_cube_root_steps();
 
+// The first guess of the root: for m in [0.5, 1) cut into 256 by the top 8
+// bits of its mantissa, and each of the three parts, the root at the start
+// of the piece and the slope to its end, so that the line between is
+// within 5e-7 of the root. Worked out by the compiler (Newton's method to
+// convergence; only a guess, and the same table on every system).
+struct cube_root_guess {
+  double start = 0, slope = 0;
+};
+struct cube_root_guesses {
+  cube_root_guess at[3][256];
+};
+constexpr double converged_cube_root(double m) {
+  double y = 0.75;
+  for (int i = 0; i < 100; ++i) y -= (y * y * y - m) / (3 * y * y);
+  return y;
+}
+constexpr cube_root_guesses make_cube_root_guesses() {
+  cube_root_guesses out{};
+  const double factors[3] = {1.0, 0.5, 0.25};
+  for (int part = 0; part < 3; ++part)
+    for (int k = 0; k < 256; ++k) {
+      const double m0 = (0.5 + k / 512.0) * factors[part], m1 = (0.5 + (k + 1) / 512.0) * factors[part];
+      const double y0 = converged_cube_root(m0), y1 = converged_cube_root(m1);
+      out.at[part][k] = {y0, (y1 - y0) / (m1 - m0)};
+    }
+  return out;
+}
+inline constexpr cube_root_guesses CUBE_ROOT_GUESSES = make_cube_root_guesses();
+
 // The real cube root of x, rounded to float, in arithmetic that IEEE 754
 // fixes (+, -, * and / in double are rounded the same everywhere; the
 // exponent is taken apart and put back with bit operations and powers of
 // two, which are exact): the exponent is made a multiple of 3, and the root
-// of the rest, from a cubic first guess within 1.4 per cent, is taken to
-// within 1e-15 by two steps of Halley's method. It is correctly rounded for
-// every float (checked against cbrtl for all of them). Inline, as Oklab
-// needs three a colour.
+// of the rest, from a first guess within 5e-7, is taken to within 1e-18 by
+// one step of Halley's method. It is correctly rounded for every float
+// (checked against cbrtl for all of them, and against two steps from a
+// rougher guess). Inline, as Oklab needs three a colour.
 inline float cube_root(float x) {
   if (x == 0.0f || !std::isfinite(x)) return x;
   // A float's magnitude is a normal double: m in [0.5, 1) times 2^exponent.
@@ -67,17 +98,16 @@ inline float cube_root(float x) {
   std::memcpy(&bits, &d, sizeof bits);
   const cube_root_step& step =
       CUBE_ROOT_STEPS.at[static_cast<int>(bits >> 52) - 1022 + CUBE_ROOT_BIAS];
+  const auto piece = static_cast<int>(bits >> 44 & 0xFF);
   bits = (bits & 0x000FFFFFFFFFFFFFu) | std::uint64_t{1022} << 52;
   double m = 0;
   std::memcpy(&m, &bits, sizeof m);
   // m is in [0.125, 1) now, its root in [0.5, 1).
   m *= step.factor;
-  double y = 0.3545675067880193 +
-             (1.3600749699645265 + (-1.199870815897706 + 0.4906754429686127 * m) * m) * m;
-  for (int halley = 0; halley < 2; ++halley) {
-    const double y3 = y * y * y;
-    y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
-  }
+  const cube_root_guess& g = CUBE_ROOT_GUESSES.at[step.part][piece];
+  double y = g.start + g.slope * (m - (0.5 + piece / 512.0) * step.factor);
+  const double y3 = y * y * y;
+  y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
   const auto root = static_cast<float>(y * step.scale);
   return x > 0.0f ? root : -root;
 }
