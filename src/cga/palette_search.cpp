@@ -30,13 +30,12 @@ constexpr int MIX_CELL_BITS = 4;
 // The picture's colours as the search takes them: colour by colour, or for
 // a photo merged first, so that only the merged colours take the cost of
 // Oklab. In the order of their keys, so that the sums are those of the
-// colours one by one.
-// colours are the picture's distinct colours, without their Oklab.
-std::vector<entry> search_colours(std::vector<entry> colours, int cell_bits) {
-  if (colours.size() <= MANY_COLOURS) {
-    for (entry& e : colours) e.lab = to_oklab(e.linear);
-    return colours;
-  }
+// colours one by one. keys are the picture's colour keys, sorted, of which
+// `distinct` differ; the colours are read from their runs, so that a
+// photo's tens of thousands are never held one by one.
+std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, std::size_t distinct,
+                                  int cell_bits) {
+  if (distinct <= MANY_COLOURS) return distinct_colours(keys, true);
   struct bucket {
     double r = 0, g = 0, b = 0;
     std::size_t count = 0;
@@ -44,7 +43,16 @@ std::vector<entry> search_colours(std::vector<entry> colours, int cell_bits) {
   std::vector<bucket> buckets(std::size_t{1} << (3 * cell_bits));
   const int drop = 8 - cell_bits;
   std::vector<entry> out;
-  for (entry& e : colours) {
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    entry e;
+    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
+                static_cast<std::uint8_t>(keys[i] >> 8)};
+    e.alpha = static_cast<std::uint8_t>(keys[i]);
+    e.count = j - i;
+    e.linear = to_linear(e.colour);
+    i = j;
     if (e.alpha != 255) {
       e.lab = to_oklab(e.linear);
       out.push_back(e);
@@ -373,13 +381,15 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
-  const std::vector<entry> colours = distinct_colours(colour_keys(image), false);
+  const std::vector<std::uint32_t> keys = colour_keys(image);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
   const std::vector<entry> entries =
-      search_colours(colours, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
+      search_colours(keys, distinct, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
   const judge by(entries, dither, MIX_PARTS);
   // A first guess of each on the colours merged coarsely, to judge the
   // likely best first and to pass over those far from it.
-  const std::vector<entry> coarse = search_colours(colours, GUESS_CELL_BITS);
+  const std::vector<entry> coarse = search_colours(keys, distinct, GUESS_CELL_BITS);
   const judge roughly(coarse, dither, GUESS_MIX_PARTS);
   std::vector<judged> guesses;
   for (std::size_t c = 0; c < candidates.size(); ++c)
