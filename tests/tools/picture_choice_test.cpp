@@ -51,7 +51,7 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
   const rgb_image red_hidden = picture(8, {BLACK, RED, WHITE, BLACK, BLACK, WHITE, BLACK, BLACK});
   const rgb_image red_first = picture(4, {RED, GREY, GREY, GREY, WHITE, GREY, GREY, BLACK});
   const rgb_image grey = picture(6, {GREY, GREY, RED, GREY, GREY, GREY, RED, GREY, GREY, GREY, GREY, GREY});
-  const rgb_image art = picture(8, {WHITE, BLACK, BLACK, BLACK, CYAN, CYAN, CYAN, CYAN,  //
+  const rgb_image art = picture(8, {RED, BLACK, BLACK, BLACK, CYAN, CYAN, CYAN, CYAN,  //
                                     BLACK, BLACK, BLACK, BLACK, CYAN, CYAN, CYAN, CYAN,  //
                                     BLACK, BLACK, BLACK, BLACK, CYAN, CYAN, CYAN, CYAN});
   choice_request any, palette_1_high;
@@ -102,8 +102,11 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
        "00000000"},
       {"opacity 1", faint_black, {}, palette_1_high, d::none, true, "palette 1 high, background 0",
        "pixel #000000 with opacity 1 at 1,1 is partly transparent (--exact)", ""},
-      // The first pixel's mask is kept: unmasked, its white would be value 3.
+      // The first pixel's mask is kept, and --exact passes it as the
+      // background, not as red nor as a partly transparent pixel.
       {"art, first hidden", art, hidden(24, {0}), palette_1_high, d::none, false,
+       "palette 1 high, background 0", "", "022211112222111122221111"},
+      {"art, first hidden", art, hidden(24, {0}), palette_1_high, d::none, true,
        "palette 1 high, background 0", "", "022211112222111122221111"},
       {"checker, first hidden", checker, hidden(8, {0}), palette_1_high, d::none, false,
        "palette 1 high, background 0", "", "03033030"},
