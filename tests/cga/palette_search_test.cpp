@@ -93,11 +93,27 @@ TEST(palette_search, choice_runner_up_and_error_on_few_colours) {
   });
 }
 
+// Dark noise with a red cast: palettes 0 and 2 on black, which both hold
+// red, show it equally well, and better than the others.
+rgb_image dark_red_noise() {
+  picture_noise noise{1};
+  return image_of(70, 64, [&](int, int) {
+    const auto r = static_cast<std::uint8_t>(noise.next() % 36 + 18);
+    const auto g = static_cast<std::uint8_t>(noise.next() % 36);
+    return rgb{r, g, static_cast<std::uint8_t>(noise.next() % 36)};
+  });
+}
+
 // More colours are merged into cells first.
 TEST(palette_search, choice_runner_up_and_error_on_many_colours) {
   const rgb_image large = noise_picture(1, 70, 64, true);
   const rgb_image colours4097 = distinct_colours_picture(4097);
+  const rgb_image dark_red = dark_red_noise();
   expect_fits({
+      // Of the two equal best, the first is chosen and the other is the
+      // runner-up.
+      {"dark red", dark_red, 0, d::none, "palette 0, background 0", "palette 2, background 0",
+       0.21249689722566734, -1},
       {"70 x 64", large, 0, d::none, "palette 1, background 8", "palette 1, background 11",
        0.10254288791495908, -1},
       {"4097 colours", colours4097, 0, d::none, "palette 1, background 8",
