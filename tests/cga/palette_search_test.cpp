@@ -138,7 +138,17 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size) {
   });
 }
 
-TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_noise) {
+// Two columns of dark red and one of pale yellow, over and over: at half
+// size, pairs of columns fall across the stripes, and the trials still see
+// a third of yellow.
+rgb_image stripes() {
+  return image_of(66, 64, [](int x, int) {
+    return x % 3 == 2 ? rgb{0xFB, 0xF9, 0x88} : rgb{0x5C, 0x0D, 0x11};
+  });
+}
+
+TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_pictures) {
+  const rgb_image striped = stripes();
   const rgb_image large4 = noise_picture(4, 70, 64, true);
   const rgb_image opaque = noise_picture(2, 70, 64, false);
   const rgb_image square1 = noise_picture(1, 64, 64, true);
@@ -152,6 +162,8 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_noise
        0.12410235255964608, -1},
       {"64 x 64, seed 3", square3, 0, d::floyd_steinberg, "palette 0 high, background 1",
        "palette 2, background 10", 0.071677730275541918, -1},
+      {"stripes", striped, 0, d::ordered, "palette 0 high, background 0",
+       "palette 2, background 0", 0.058346658075849211, -1},
   });
 }
 
