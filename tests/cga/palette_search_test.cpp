@@ -50,11 +50,12 @@ void expect_fits(const std::vector<noise_case>& cases) {
     EXPECT_EQ(fit.choice.describe(), k.choice);
     ASSERT_TRUE(fit.runner_up);
     EXPECT_EQ(fit.runner_up->describe(), k.runner_up);
-    // Far closer than any change to the search would leave it.
-    EXPECT_NEAR(fit.mean_error, k.mean_error, 1e-12);
+    // Far closer than any change to the search leaves it, and loose enough
+    // for the sums to be taken in another order.
+    EXPECT_NEAR(fit.mean_error, k.mean_error, 1e-9);
     ASSERT_EQ(static_cast<bool>(fit.dithered), k.dithered_error >= 0);
     if (fit.dithered) {
-      EXPECT_NEAR(fit.dithered->mean_error, k.dithered_error, 1e-12);
+      EXPECT_NEAR(fit.dithered->mean_error, k.dithered_error, 1e-9);
     }
   }
 }
