@@ -24,6 +24,45 @@ inline rgb_image flat(int width, int height, rgb colour) {
   return image_of(width, height, [colour](int, int) { return colour; });
 }
 
+// A generator of its own, so that the pictures below are the same on every
+// system and with every standard library.
+struct picture_noise {
+  std::uint32_t state;
+  std::uint8_t next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  }
+};
+
+// Pixels of random colours, so that nearly every one differs; with_alpha, a
+// quarter of them wholly and a quarter half transparent.
+inline rgb_image noise_picture(std::uint32_t seed, int width, int height, bool with_alpha) {
+  picture_noise noise{seed};
+  rgb_image image = image_of(width, height, [&](int, int) {
+    const std::uint8_t r = noise.next(), g = noise.next();
+    return rgb{r, g, noise.next()};
+  });
+  if (with_alpha)
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+      const int quarter = noise.next() % 4;
+      image.alpha.push_back(quarter == 0 ? 0 : quarter == 1 ? 128 : 255);
+    }
+  return image;
+}
+
+// Exactly `count` different colours, 64 pixels a row, the rest of the last
+// row in the first colour.
+inline rgb_image distinct_colours_picture(std::uint32_t count) {
+  const int rows = static_cast<int>((count + 63) / 64);
+  return image_of(64, rows, [&](int x, int y) {
+    const auto i = static_cast<std::uint32_t>(y * 64 + x);
+    // An odd multiplier takes distinct numbers to distinct colours.
+    const std::uint32_t c = (i < count ? i : 0) * 2654435761u & 0xFFFFFFu;
+    return rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+               static_cast<std::uint8_t>(c)};
+  });
+}
+
 // A pattern that uses every pixel value of a screen of `count` colours in
 // stripes, blocks and single pixels, so that a wrong mapping or a shifted
 // pixel shows.
