@@ -26,6 +26,43 @@ constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f
 
 constexpr float ERROR_REACH = 0.5f;
 
+// Plain error diffusion waits, in a dark or a light area, until the error
+// has grown to half the step to the next colour, so its first dots come late
+// and then in clumps, and thin dark lines vanish. So the choice counts the
+// error a pixel has been passed this many times over: in a nearly flat tone
+// the dots come as soon as the error calls for one and spread out evenly.
+// Only the choice weighs it so; the error passed on is that of the colour
+// itself, so the mean is kept, and a pixel of a screen colour that has been
+// passed no error keeps its colour. On the bench's photos this lowers the
+// blurred error and raises the SSIM of lightness, at both widths. Atkinson
+// counts it less: weighed as much, it would reach mixes that the palette
+// choice, which knows it loses a quarter of the error, takes it not to.
+constexpr float FLOYD_STEINBERG_ERROR_WEIGHT = 4;
+constexpr float ATKINSON_ERROR_WEIGHT = 1.5f;
+
+// And the choice weighs a difference in luminance this much more (squared)
+// than the same difference in linear light: the picture's structure lies in
+// its lightness, so of two colours about as near, the one of the nearer
+// lightness draws it better.
+constexpr float LUMINANCE_WEIGHT = 8;
+
+// The screen's colour to put at a pixel whose own colour, before any error,
+// is own, and v with the error it has been passed.
+int chosen_colour(const screen& s, const linear_rgb& v, const linear_rgb& own, float error_weight) {
+  const linear_rgb u{own.r + error_weight * (v.r - own.r), own.g + error_weight * (v.g - own.g),
+                     own.b + error_weight * (v.b - own.b)};
+  int index = 0;
+  float least = INFINITY;
+  for (int k = 0; k < s.count; ++k) {
+    const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
+    const float dr = u.r - p.r, dg = u.g - p.g, db = u.b - p.b;
+    const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
+    const float d = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
+    if (d < least) least = d, index = k;
+  }
+  return index;
+}
+
 // Error diffusion starts with no error, so in a dark area the first dots
 // wait rows down until enough has piled up, and then come in a clump. So it
 // starts above the picture, on this many rows that mirror its top: the
@@ -322,8 +359,8 @@ std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, 
 // rows are padded by PAD pixels either side and PAD rows below, where the
 // error that falls outside the picture lands and is never read.
 template <std::size_t N>
-void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q,
-                    gamut& reach) {
+void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N],
+                    float error_weight, quantized& q, gamut& reach) {
   constexpr int PAD = 2;
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
   const auto stride = static_cast<std::ptrdiff_t>(w) + 2 * PAD;
@@ -334,6 +371,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
     linear_rgb* to = work.data() + y * stride + PAD;
     for (int x = 0; x < w; ++x) to[x] = reach.map(canonical(from[x]));
   }
+  const std::vector<linear_rgb> own = work;
   std::ptrdiff_t forward[N], backward[N];
   for (std::size_t k = 0; k < N; ++k) {
     forward[k] = taps[k].dy * stride + taps[k].dx;
@@ -349,14 +387,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
       const linear_rgb v{std::clamp(here->r, -ERROR_REACH, 1 + ERROR_REACH),
                          std::clamp(here->g, -ERROR_REACH, 1 + ERROR_REACH),
                          std::clamp(here->b, -ERROR_REACH, 1 + ERROR_REACH)};
-      int index = 0;
-      float least = INFINITY;
-      for (int k = 0; k < s.count; ++k) {
-        const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
-        const float d =
-            (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) + (v.b - p.b) * (v.b - p.b);
-        if (d < least) least = d, index = k;
-      }
+      const int index = chosen_colour(s, v, own[static_cast<std::size_t>(here - work.data())], error_weight);
       const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
       for (std::size_t k = 0; k < N; ++k) {
@@ -369,10 +400,10 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
 }
 
 template <std::size_t N>
-void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quantized& q,
-             gamut& reach) {
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], float error_weight,
+             quantized& q, gamut& reach) {
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
-  if (image.alpha.empty()) return diffuse_opaque(image, s, taps, q, reach);
+  if (image.alpha.empty()) return diffuse_opaque(image, s, taps, error_weight, q, reach);
   const auto at = [w](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   };
@@ -389,6 +420,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
       if (a != 0)
         work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
     }
+  const std::vector<linear_rgb> own = work;
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
@@ -396,19 +428,13 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], quan
       const std::size_t i = at(x, y);
       int index = 0;
       if (alpha(x, y) != 0) {
-        // Light adds up, so the colour that leaves the least error to pass
-        // on is the nearest in linear light. The error is bounded, so that
-        // what rounding leaves outside the hull cannot pile up.
+        // Light adds up, so the error is measured in linear light. It is
+        // bounded, so that what rounding leaves outside the hull cannot
+        // pile up.
         const linear_rgb v{std::clamp(work[i].r, -ERROR_REACH, 1 + ERROR_REACH),
                            std::clamp(work[i].g, -ERROR_REACH, 1 + ERROR_REACH),
                            std::clamp(work[i].b, -ERROR_REACH, 1 + ERROR_REACH)};
-        float least = INFINITY;
-        for (int k = 0; k < s.count; ++k) {
-          const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
-          const float d =
-              (v.r - p.r) * (v.r - p.r) + (v.g - p.g) * (v.g - p.g) + (v.b - p.b) * (v.b - p.b);
-          if (d < least) least = d, index = k;
-        }
+        index = chosen_colour(s, v, own[i], error_weight);
         const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
         for (const tap& t : taps) {
@@ -461,9 +487,9 @@ void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind
   }
   gamut& reach = *m.kept->reach;
   if (dither == dither_kind::atkinson) {
-    diffuse(image, s, ATKINSON, q, reach);
+    diffuse(image, s, ATKINSON, ATKINSON_ERROR_WEIGHT, q, reach);
   } else {
-    diffuse(image, s, FLOYD_STEINBERG, q, reach);
+    diffuse(image, s, FLOYD_STEINBERG, FLOYD_STEINBERG_ERROR_WEIGHT, q, reach);
     if (dither == dither_kind::best) search_halftone(image, s, q.indices);
   }
   if (with_error) q.mean_error = mean_error_of(image, s, q.indices);

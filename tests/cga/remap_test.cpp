@@ -268,6 +268,22 @@ TEST(quantize, error_diffusion_runs_each_row_the_other_way) {
   }
 }
 
+// Thin dark lines keep their light: error diffusion puts as many white dots
+// on and beside lines of dark grey one pixel wide as their light calls for
+// (diffusion that waits for half a step of error before a dot gave 22% of
+// it for the darkest, 84% for the lightest).
+TEST(quantize, error_diffusion_keeps_the_light_of_thin_dark_lines) {
+  for (const int grey : {0x28, 0x30, 0x38, 0x40, 0x48}) {
+    const auto v = static_cast<std::uint8_t>(grey);
+    const rgb_image lines = image_of(640, 200, [v](int x, int) {
+      return x % 16 == 8 ? rgb{v, v, v} : rgb{};
+    });
+    const quantized q = quantize(lines, choice_of(6, 1, false, 0, 15), dither_kind::floyd_steinberg);
+    const double light = static_cast<double>(srgb_to_linear(v)) * 200 * 40;  // 40 lines
+    EXPECT_NEAR(share_of(q.indices, 1) * 640 * 200 / light, 1.0, 0.1) << grey;
+  }
+}
+
 TEST(quantize, first_colour_outside_names_the_first_pixel_the_choice_cannot_show) {
   const cga_choice c = choice_of(4, 1, true, 0);
   rgb_image art = pattern_art(c);
