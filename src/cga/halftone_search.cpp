@@ -47,7 +47,7 @@ constexpr int BLOCK = 8;
 // and what a trial reads lie within 11 pixels of the pixel, well inside the
 // tile between two of a quarter.
 constexpr int TILE = 4;
-constexpr unsigned THREADS = 8;
+constexpr unsigned THREADS = 4;
 // The trials of a pixel whose Oklab change is worked out, the best first
 // by the weighted error.
 constexpr int CHECKED = 2;

@@ -14,7 +14,7 @@
 
 // Improves indices (one pixel value per pixel of image, each below
 // s.count) in place; wholly transparent pixels keep theirs. It works on up
-// to threads threads (0: as many as the machine runs at once, up to 8);
+// to threads threads (0: as many as the machine runs at once, up to 4);
 // the pixels are the same however many.
 void search_halftone(const rgb_image& image, const cga_colours::screen& s,
                      std::vector<std::uint8_t>& indices, unsigned threads = 0);
