@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "colour_space.h"
+#include "halftone_search.h"
 #include "images.h"
 #include "palette_search.h"
+#include "perceived.h"
+#include "screen.h"
 
 namespace {
 
@@ -116,6 +119,58 @@ TEST(halftone_search, the_blurred_error_falls_below_floyd_steinbergs) {
     const double best = blurred_error(c.image, c.choice,
                                       quantize(c.image, c.choice, dither_kind::best));
     EXPECT_LT(best, 0.97 * fs) << c.what << ": " << best << " against " << fs;
+  }
+}
+
+// Faint glow and a few stars on black, which the blurred error alone fills
+// with sparse dots.
+rgb_image starfield(int width, int height) {
+  return image_of(width, height, [](int x, int y) {
+    if ((x * 13 + y * 7) % 97 == 0) return rgb{255, 250, 230};
+    const double glow = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.07);
+    const auto v = static_cast<std::uint8_t>(glow * 28);
+    return rgb{v, v, static_cast<std::uint8_t>(v + 6)};
+  });
+}
+
+// The other measure of bench/quality.py: the search must not lose the
+// structure of the lightness that diffusion gives, the dark glow least.
+TEST(halftone_search, the_ssim_of_the_lightness_rises_above_floyd_steinbergs) {
+  const struct {
+    const char* what;
+    rgb_image image;
+    cga_choice choice;
+  } cases[] = {
+      {"stars on a faint glow, white on black", starfield(640, 200), choice_of(6, 1, false, 0, 15)},
+      {"stars on a faint glow, palette 1 high", starfield(320, 200), choice_of(4, 1, true, 0)},
+      {"a dark ramp, palette 0 low", dark_ramp(320, 200), choice_of(4, 0, false, 0)},
+      {"every hue, palette 1 high", hues(320, 200), choice_of(4, 1, true, 0)},
+  };
+  for (const auto& c : cases) {
+    const auto s = cga_colours::screen_of(c.choice);
+    const perceived::seen_source seen(c.image, s.linear[0]);
+    const double fs = seen.ssim(quantize(c.image, c.choice, dither_kind::floyd_steinberg).indices, s);
+    const double best = seen.ssim(quantize(c.image, c.choice, dither_kind::best).indices, s);
+    EXPECT_GT(best, fs) << c.what << ": " << best << " against " << fs;
+  }
+}
+
+// The search works on several tiles at once; how many threads take them
+// does not show in the pixels.
+TEST(halftone_search, gives_the_same_pixels_on_one_thread_as_on_many) {
+  for (const cga_choice& c : {choice_of(4, 1, true, 0), choice_of(6, 1, false, 0, 15)}) {
+    const rgb_image image = hues(200, 140);
+    const auto s = cga_colours::screen_of(c);
+    const std::vector<std::uint8_t> start =
+        quantize(image, c, dither_kind::floyd_steinberg).indices;
+    std::vector<std::uint8_t> one = start;
+    search_halftone(image, s, one, 1);
+    EXPECT_NE(one, start) << c.describe();
+    for (const unsigned threads : {2u, 3u, 4u, 0u}) {
+      std::vector<std::uint8_t> many = start;
+      search_halftone(image, s, many, threads);
+      EXPECT_EQ(many, one) << c.describe() << ", " << threads << " threads";
+    }
   }
 }
 
