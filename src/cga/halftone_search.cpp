@@ -56,7 +56,7 @@ constexpr int CHECKED = 2;
 // sparse dots, which lose the lightness's structure (the glow around stars
 // on black and white, most); so a change is kept only if it loses little
 // of the SSIM for what it gains.
-constexpr double STRUCTURE = 0.1;
+constexpr double STRUCTURE = 0.05;
 
 // A symmetric 3 x 3 matrix.
 struct sym3 {

@@ -192,7 +192,7 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
        {0, 2, 0, 2, 0, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
       {dither_kind::atkinson, 15893935394485907923u,
        {0, 2, 0, 3, 2, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::best, 16380814706865429892u,
+      {dither_kind::best, 6173416733210714746u,
        {0, 2, 0, 2, 0, 0, 3, 3, 3, 0, 1, 1, 1, 1, 1, 1}},
   };
   for (const auto& k : cases) {
@@ -216,11 +216,11 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
     std::uint64_t hash;
   } cases[] = {
       {"every hue, palette 0 on blue", hues(48, 24), choice_of(4, 0, false, 1),
-       8786522399003641605u},
+       12713836895169687199u},
       {"a sweep, palette 2", image_of(48, 24, [](int x, int y) {
          return rgb{static_cast<std::uint8_t>(x * 255 / 47), static_cast<std::uint8_t>(y * 255 / 23),
                     static_cast<std::uint8_t>(255 - x * 255 / 47)};
-       }), choice_of(5, 2, false, 0), 2995424785392661278u},
+       }), choice_of(5, 2, false, 0), 8848878940550876443u},
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);
