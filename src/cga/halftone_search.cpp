@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
+#include "local_ssim.h"
 #include "perceived.h"
 
 using namespace cga_colours;
@@ -20,8 +24,9 @@ namespace {
 // pictures, over their distance). That is a quadratic form, so what a trial
 // would change follows from a few sums kept up to date. The best trial of a
 // pixel is then kept only if the Oklab distance itself falls, which needs
-// the blur of one or two pixels only: so the error only ever falls. The
-// blur and Oklab are perceived.h's.
+// the blur of one or two pixels only: so the error only ever falls. It
+// must not cost much of the SSIM of the lightness either (local_ssim.h
+// keeps it). The blur and Oklab are perceived.h's.
 using perceived::blurred;
 using perceived::kernel;
 using perceived::RADIUS;
@@ -37,9 +42,21 @@ constexpr int PASSES = 8;
 // weight is divided by its distance, down to this.
 constexpr float NEGLIGIBLE = 0.01f;
 constexpr int BLOCK = 8;
+// Tiles of TILE x TILE blocks are searched on up to THREADS threads at once,
+// a quarter of them at a time (see search::tiles); what a change touches
+// and what a trial reads lie within 11 pixels of the pixel, well inside the
+// tile between two of a quarter.
+constexpr int TILE = 4;
+constexpr unsigned THREADS = 4;
 // The trials of a pixel whose Oklab change is worked out, the best first
 // by the weighted error.
 constexpr int CHECKED = 2;
+// What a rise of the SSIM's sum by 1 is worth against the sum of the Oklab
+// distances: minimising these alone spreads faint light over the dark as
+// sparse dots, which lose the lightness's structure (the glow around stars
+// on black and white, most); so a change is kept only if it loses little
+// of the SSIM for what it gains.
+constexpr double STRUCTURE = 0.05;
 
 // A symmetric 3 x 3 matrix.
 struct sym3 {
@@ -99,10 +116,12 @@ class search {
  public:
   search(const std::vector<linear_rgb>& target, std::vector<sym3> weights,
          const std::vector<bool>& fixed, int width, const screen& s,
-         std::vector<std::uint8_t>& indices);
-  // One pass, row by row over the blocks that may still improve; the number
-  // of pixels changed.
+         std::vector<std::uint8_t>& indices, unsigned threads);
+  // One pass over the blocks that may still improve, tile by tile; the
+  // number of pixels changed.
   int pass();
+  int tiles(int phase);
+  int tile(int tx, int ty);
 
  private:
   std::size_t at(int x, int y) const {
@@ -120,6 +139,7 @@ class search {
   float seen_change(int x, int y, int qx, int qy, const linear_rgb& d, bool keep);
   void mark(int x, int y);
 
+  unsigned threads_;
   int w_, h_;
   const screen& s_;
   std::vector<std::uint8_t>& indices_;
@@ -129,10 +149,12 @@ class search {
   std::vector<std::array<sym3, 4>> pair_;  // sum of g(x - p) g(x - q) W(x), q of PAIRS
   std::vector<linear_rgb> error_;          // W(x) times the blurred error at x
   int blocks_w_, blocks_h_;
-  std::vector<bool> now_, next_;
+  // Bytes, not bits: tiles worked on at once mark blocks of their own.
+  std::vector<std::uint8_t> now_, next_;
   std::vector<linear_rgb> shown_;  // the picture blurred as the error is
   std::vector<oklab> seen_;        // the source so blurred, in Oklab
   std::vector<float> off_;         // the Oklab distance between the two
+  perceived::local_ssim structure_;  // the SSIM of their lightness
 };
 
 // A blur that repeats the edges, for the points the weights are taken at.
@@ -157,17 +179,23 @@ std::vector<linear_rgb> cut_blur(const std::vector<linear_rgb>& v, int w, int h)
   return out;
 }
 
+std::vector<linear_rgb> pictured(const std::vector<std::uint8_t>& indices, const screen& s) {
+  std::vector<linear_rgb> out(indices.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.linear[indices[i]];
+  return out;
+}
+
 search::search(const std::vector<linear_rgb>& target, std::vector<sym3> weights,
                const std::vector<bool>& fixed, int width, const screen& s,
-               std::vector<std::uint8_t>& indices)
-    : w_(width), h_(static_cast<int>(target.size()) / width), s_(s), indices_(indices),
-      fixed_(fixed), weight_(std::move(weights)) {
+               std::vector<std::uint8_t>& indices, unsigned threads)
+    : threads_(threads), w_(width), h_(static_cast<int>(target.size()) / width), s_(s), indices_(indices),
+      fixed_(fixed), weight_(std::move(weights)), structure_(target, pictured(indices, s), width) {
   prepare_weights();
   prepare_error(target);
   blocks_w_ = (w_ + BLOCK - 1) / BLOCK;
   blocks_h_ = (h_ + BLOCK - 1) / BLOCK;
-  now_.assign(static_cast<std::size_t>(blocks_w_) * static_cast<std::size_t>(blocks_h_), true);
-  next_.assign(now_.size(), false);
+  now_.assign(static_cast<std::size_t>(blocks_w_) * static_cast<std::size_t>(blocks_h_), 1);
+  next_.assign(now_.size(), 0);
 }
 
 void search::prepare_weights() {
@@ -260,8 +288,8 @@ void search::mark(int x, int y) {
     for (int i = std::max(bx - 1, 0); i <= std::min(bx + 1, blocks_w_ - 1); ++i) {
       const std::size_t b = static_cast<std::size_t>(j) * static_cast<std::size_t>(blocks_w_) +
                             static_cast<std::size_t>(i);
-      now_[b] = true;
-      next_[b] = true;
+      now_[b] = 1;
+      next_[b] = 1;
     }
 }
 
@@ -321,26 +349,30 @@ bool search::improve(int x, int y) {
     trials[count++] = {e, c, k};
   }
   // The weighted error only ranks the trials (it misses much, as Oklab
-  // bends); of the first few, the one that lowers the Oklab distance of the
-  // blurred pictures most is kept.
+  // bends); of the first few that lower the Oklab distance of the blurred
+  // pictures, the one that does best by it and the SSIM together is kept,
+  // if that falls too.
   const int checked = std::min(count, CHECKED);
   std::partial_sort(trials, trials + checked, trials + count, [](const trial& u, const trial& v) {
     return u.guess < v.guess || (u.guess == v.guess && u.neighbour < v.neighbour);
   });
-  float least = 0;
+  double least = 0;
   const trial* chosen = nullptr;
   for (int t = 0; t < checked; ++t) {
     const int n = trials[t].neighbour;
-    const float e = seen_change(x, y, n < 0 ? x : x + NEIGHBOURS[n][0],
-                                n < 0 ? y : y + NEIGHBOURS[n][1],
-                                minus(colour(trials[t].colour), colour(a)), false);
-    if (e < least) least = e, chosen = &trials[t];
+    const int qx = n < 0 ? x : x + NEIGHBOURS[n][0], qy = n < 0 ? y : y + NEIGHBOURS[n][1];
+    const linear_rgb d = minus(colour(trials[t].colour), colour(a));
+    const float e = seen_change(x, y, qx, qy, d, false);
+    if (!(e < 0)) continue;
+    const double both = e - STRUCTURE * structure_.change(x, y, qx, qy, d, false);
+    if (both < least) least = both, chosen = &trials[t];
   }
   if (!chosen) return false;
   const int b = chosen->colour, n = chosen->neighbour;
   const int qx = n < 0 ? x : x + NEIGHBOURS[n][0], qy = n < 0 ? y : y + NEIGHBOURS[n][1];
   const linear_rgb d = minus(colour(b), colour(a));
   seen_change(x, y, qx, qy, d, true);
+  structure_.change(x, y, qx, qy, d, true);
   change(x, y, d);
   indices_[p] = static_cast<std::uint8_t>(b);
   if (n >= 0) {
@@ -353,10 +385,45 @@ bool search::improve(int x, int y) {
 }
 
 int search::pass() {
-  std::fill(next_.begin(), next_.end(), false);
+  std::fill(next_.begin(), next_.end(), 0);
   int changed = 0;
-  for (int by = 0; by < blocks_h_; ++by)
-    for (int bx = 0; bx < blocks_w_; ++bx) {
+  for (int phase = 0; phase < 4; ++phase) changed += tiles(phase);
+  now_ = next_;
+  return changed;
+}
+
+// The tiles of one phase, at once: a tile's changes reach less than a tile
+// beyond it, and tiles of a phase are a tile apart, so none sees what
+// another does and the pixels are the same however many threads there are.
+int search::tiles(int phase) {
+  const int across = (blocks_w_ + TILE - 1) / TILE, down = (blocks_h_ + TILE - 1) / TILE;
+  std::vector<int> mine;
+  for (int ty = phase / 2; ty < down; ty += 2)
+    for (int tx = phase % 2; tx < across; tx += 2) mine.push_back(ty * across + tx);
+  std::atomic<std::size_t> taken{0};
+  std::atomic<int> changed{0};
+  const auto work = [&] {
+    for (std::size_t k = taken++; k < mine.size(); k = taken++)
+      changed += tile(mine[k] % across, mine[k] / across);
+  };
+  const unsigned helpers = std::min(threads_, static_cast<unsigned>(mine.size()));
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned n = 1; n < helpers; ++n) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads take the same tiles.
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  return changed;
+}
+
+// A tile's blocks that may still improve, row by row; the number of pixels
+// changed.
+int search::tile(int tx, int ty) {
+  int changed = 0;
+  for (int by = ty * TILE; by < std::min((ty + 1) * TILE, blocks_h_); ++by)
+    for (int bx = tx * TILE; bx < std::min((tx + 1) * TILE, blocks_w_); ++bx) {
       if (!now_[static_cast<std::size_t>(by) * static_cast<std::size_t>(blocks_w_) +
                 static_cast<std::size_t>(bx)])
         continue;
@@ -364,14 +431,13 @@ int search::pass() {
         for (int x = bx * BLOCK; x < std::min((bx + 1) * BLOCK, w_); ++x)
           if (!fixed_[at(x, y)] && improve(x, y)) ++changed;
     }
-  now_ = next_;
   return changed;
 }
 
 }  // namespace
 
 void search_halftone(const rgb_image& image, const screen& s,
-                     std::vector<std::uint8_t>& indices) {
+                     std::vector<std::uint8_t>& indices, unsigned threads) {
   if (image.pixels.empty()) return;
   std::vector<linear_rgb> target(image.pixels.size());
   std::vector<bool> fixed(target.size());
@@ -397,7 +463,8 @@ void search_halftone(const rgb_image& image, const screen& s,
     weights[i] = weight_at(mid);
     weights[i].scale(1.0f / off);
   }
-  search work(target, std::move(weights), fixed, w, s, indices);
+  if (threads == 0) threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), THREADS);
+  search work(target, std::move(weights), fixed, w, s, indices, threads);
   for (int n = 0; n < PASSES; ++n)
     if (work.pass() == 0) break;
 }

@@ -13,7 +13,6 @@ namespace {
 
 // exp(-d * d / 4.5) for d = 0..5: the Gaussian of sigma 1.5 as SSIM and the
 // blur before it take it (3.5 sigma, rounded).
-constexpr int WIDE_RADIUS = 5;
 constexpr double WIDE_HALF[WIDE_RADIUS + 1] = {1.0,
                                                0.80073740291680806,
                                                0.41111229050718745,
@@ -22,9 +21,17 @@ constexpr double WIDE_HALF[WIDE_RADIUS + 1] = {1.0,
                                                0.0038659201394728076};
 constexpr double WIDE_SUM = WIDE_HALF[0] + 2 * (WIDE_HALF[1] + WIDE_HALF[2] + WIDE_HALF[3] +
                                                 WIDE_HALF[4] + WIDE_HALF[5]);
+
+std::vector<linear_rgb> shown_light(const std::vector<std::uint8_t>& indices, const screen& s) {
+  std::vector<linear_rgb> out(indices.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.linear[indices[i]];
+  return out;
+}
+
+}  // namespace
+
 double wide_kernel(int d) { return WIDE_HALF[d < 0 ? -d : d] / WIDE_SUM; }
 
-// One channel blurred by the Gaussian of sigma 1.5, the edges repeated.
 std::vector<double> wide_blurred(const std::vector<double>& v, int w, int h) {
   std::vector<double> rows(v.size()), out(v.size());
   const auto at = [w](int x, int y) {
@@ -47,25 +54,28 @@ std::vector<double> wide_blurred(const std::vector<double>& v, int w, int h) {
   return out;
 }
 
-// CIE L* of each pixel after the blur of sigma 1.5, channel by channel.
+double luminance(const linear_rgb& c) {
+  return 0.2126729 * c.r + 0.7151522 * c.g + 0.0721750 * c.b;
+}
+
+double lightness_of(double y) {
+  return y > 216.0 / 24389 ? 116 * static_cast<double>(rough_cube_root(static_cast<float>(y))) - 16
+                           : y * 24389 / 27;
+}
+
 std::vector<double> lightness(const std::vector<linear_rgb>& light, int w, int h) {
   std::vector<double> y(light.size());
-  for (std::size_t i = 0; i < light.size(); ++i)
-    y[i] = 0.2126729 * light[i].r + 0.7151522 * light[i].g + 0.0721750 * light[i].b;
+  std::transform(light.begin(), light.end(), y.begin(), luminance);
   y = wide_blurred(y, w, h);
-  for (double& v : y)
-    v = v > 216.0 / 24389 ? 116 * static_cast<double>(rough_cube_root(static_cast<float>(v))) - 16
-                          : v * 24389 / 27;
+  std::transform(y.begin(), y.end(), y.begin(), lightness_of);
   return y;
 }
 
-std::vector<linear_rgb> shown_light(const std::vector<std::uint8_t>& indices, const screen& s) {
-  std::vector<linear_rgb> out(indices.size());
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.linear[indices[i]];
-  return out;
+double ssim_at(double mx, double my, double vx, double vy, double cxy) {
+  // The constants for lightness 0 to 100.
+  const double c1 = (0.01 * 100) * (0.01 * 100), c2 = (0.03 * 100) * (0.03 * 100);
+  return (2 * mx * my + c1) * (2 * cxy + c2) / ((mx * mx + my * my + c1) * (vx + vy + c2));
 }
-
-}  // namespace
 
 std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) {
   // Both passes run over plain floats, three a pixel, so that the compiler
@@ -144,17 +154,13 @@ double seen_source::ssim(const std::vector<std::uint8_t>& indices, const screen&
   const std::vector<double> mx = wide_blurred(x, w_, h_), my = wide_blurred(y, w_, h_);
   const std::vector<double> mxx = wide_blurred(xx, w_, h_), myy = wide_blurred(yy, w_, h_),
                             mxy = wide_blurred(xy, w_, h_);
-  // The constants for lightness 0 to 100.
-  const double c1 = (0.01 * 100) * (0.01 * 100), c2 = (0.03 * 100) * (0.03 * 100);
   double total = 0;
   for (int row = pad; row < h_ - pad; ++row)
     for (int col = pad; col < w_ - pad; ++col) {
       const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) +
                             static_cast<std::size_t>(col);
-      const double vx = mxx[i] - mx[i] * mx[i], vy = myy[i] - my[i] * my[i],
-                   cxy = mxy[i] - mx[i] * my[i];
-      total += (2 * mx[i] * my[i] + c1) * (2 * cxy + c2) /
-               ((mx[i] * mx[i] + my[i] * my[i] + c1) * (vx + vy + c2));
+      total += ssim_at(mx[i], my[i], mxx[i] - mx[i] * mx[i], myy[i] - my[i] * my[i],
+                       mxy[i] - mx[i] * my[i]);
     }
   return total / (static_cast<double>(w_ - 2 * pad) * static_cast<double>(h_ - 2 * pad));
 }

@@ -4,7 +4,7 @@
 // a Gaussian of sigma 1 pixel in linear light, the mean Oklab distance) and
 // the SSIM of their CIE L* (both blurred by a Gaussian of sigma 1.5 first).
 // The automatic choice of palette ranks by the first and shows both; the
-// search of --dither best lowers the first. Pure, in float and double
+// search of --dither best lowers the first, heeding the second. Pure, in float and double
 // arithmetic alone, which IEEE 754 fixes: the same figures on every system.
 #ifndef CGA_PERCEIVED_H
 #define CGA_PERCEIVED_H
@@ -61,6 +61,21 @@ inline oklab rough_oklab(const linear_rgb& c) {
           0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
 
+
+// The Gaussian of sigma 1.5 that SSIM and the blur before it take, for
+// d = -WIDE_RADIUS..WIDE_RADIUS, and one channel so blurred, the edges
+// repeated.
+constexpr int WIDE_RADIUS = 5;
+double wide_kernel(int d);
+std::vector<double> wide_blurred(const std::vector<double>& v, int w, int h);
+// The luminance Y of linear sRGB, CIE L* (0 to 100) of a luminance, and the
+// L* of each pixel of a w x h picture after the blur of sigma 1.5.
+double luminance(const linear_rgb& c);
+double lightness_of(double y);
+std::vector<double> lightness(const std::vector<linear_rgb>& light, int w, int h);
+// The SSIM of two L* pictures at a point, from their windowed means,
+// variances and covariance.
+double ssim_at(double mx, double my, double vx, double vy, double cxy);
 
 // The source, seen: its pixels in linear light, blended onto the background
 // where they are partly or wholly transparent, blurred, once; then any

@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "colour_space.h"
+#include "halftone_search.h"
 #include "images.h"
 #include "palette_search.h"
+#include "perceived.h"
+#include "screen.h"
 
 namespace {
 
@@ -119,6 +122,58 @@ TEST(halftone_search, the_blurred_error_falls_below_floyd_steinbergs) {
   }
 }
 
+// Faint glow and a few stars on black, which the blurred error alone fills
+// with sparse dots.
+rgb_image starfield(int width, int height) {
+  return image_of(width, height, [](int x, int y) {
+    if ((x * 13 + y * 7) % 97 == 0) return rgb{255, 250, 230};
+    const double glow = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.07);
+    const auto v = static_cast<std::uint8_t>(glow * 28);
+    return rgb{v, v, static_cast<std::uint8_t>(v + 6)};
+  });
+}
+
+// The other measure of bench/quality.py: the search must not lose the
+// structure of the lightness that diffusion gives, the dark glow least.
+TEST(halftone_search, the_ssim_of_the_lightness_rises_above_floyd_steinbergs) {
+  const struct {
+    const char* what;
+    rgb_image image;
+    cga_choice choice;
+  } cases[] = {
+      {"stars on a faint glow, white on black", starfield(640, 200), choice_of(6, 1, false, 0, 15)},
+      {"stars on a faint glow, palette 1 high", starfield(320, 200), choice_of(4, 1, true, 0)},
+      {"a dark ramp, palette 0 low", dark_ramp(320, 200), choice_of(4, 0, false, 0)},
+      {"every hue, palette 1 high", hues(320, 200), choice_of(4, 1, true, 0)},
+  };
+  for (const auto& c : cases) {
+    const auto s = cga_colours::screen_of(c.choice);
+    const perceived::seen_source seen(c.image, s.linear[0]);
+    const double fs = seen.ssim(quantize(c.image, c.choice, dither_kind::floyd_steinberg).indices, s);
+    const double best = seen.ssim(quantize(c.image, c.choice, dither_kind::best).indices, s);
+    EXPECT_GT(best, fs) << c.what << ": " << best << " against " << fs;
+  }
+}
+
+// The search works on several tiles at once; how many threads take them
+// does not show in the pixels.
+TEST(halftone_search, gives_the_same_pixels_on_one_thread_as_on_many) {
+  for (const cga_choice& c : {choice_of(4, 1, true, 0), choice_of(6, 1, false, 0, 15)}) {
+    const rgb_image image = hues(200, 140);
+    const auto s = cga_colours::screen_of(c);
+    const std::vector<std::uint8_t> start =
+        quantize(image, c, dither_kind::floyd_steinberg).indices;
+    std::vector<std::uint8_t> one = start;
+    search_halftone(image, s, one, 1);
+    EXPECT_NE(one, start) << c.describe();
+    for (const unsigned threads : {2u, 3u, 4u, 0u}) {
+      std::vector<std::uint8_t> many = start;
+      search_halftone(image, s, many, threads);
+      EXPECT_EQ(many, one) << c.describe() << ", " << threads << " threads";
+    }
+  }
+}
+
 // Every way of dithering gives the same pixels on every system and run; a
 // change to any of them shows here. Each case holds the FNV-1a hash of a
 // small picture's pixel values and the first sixteen of its middle row.
@@ -137,8 +192,8 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
        {0, 2, 2, 0, 2, 3, 0, 3, 3, 3, 1, 0, 3, 0, 1, 0}},
       {dither_kind::atkinson, 6149786579232339905u,
        {2, 0, 2, 1, 2, 1, 3, 2, 3, 1, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::best, 9660398299646441905u,
-       {0, 0, 2, 0, 3, 0, 0, 3, 3, 1, 0, 1, 1, 0, 1, 1}},
+      {dither_kind::best, 10193774826062315534u,
+       {0, 0, 2, 0, 3, 0, 0, 3, 3, 3, 1, 1, 1, 1, 1, 0}},
   };
   for (const auto& k : cases) {
     const quantized q = quantize(image, c, k.kind);
@@ -161,11 +216,11 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
     std::uint64_t hash;
   } cases[] = {
       {"every hue, palette 0 on blue", hues(48, 24), choice_of(4, 0, false, 1),
-       6157495986780082908u},
+       17436080426512424804u},
       {"a sweep, palette 2", image_of(40, 22, [](int x, int y) {
          return rgb{static_cast<std::uint8_t>(x * 255 / 39), static_cast<std::uint8_t>(y * 255 / 21),
                     static_cast<std::uint8_t>(255 - x * 255 / 39)};
-       }), choice_of(5, 2, false, 0), 3492623683687623009u},
+       }), choice_of(5, 2, false, 0), 9931348572779897907u},
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);
