@@ -4,6 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "halftone_search.h"
 #include "perceived.h"
 #include "screen.h"
@@ -47,21 +51,53 @@ constexpr float ATKINSON_ERROR_WEIGHT = 1.5f;
 constexpr float LUMINANCE_WEIGHT = 8;
 
 // The screen's colour to put at a pixel whose own colour, before any error,
-// is own, and v with the error it has been passed.
-int chosen_colour(const screen& s, const linear_rgb& v, const linear_rgb& own, float error_weight) {
-  const linear_rgb u{own.r + error_weight * (v.r - own.r), own.g + error_weight * (v.g - own.g),
-                     own.b + error_weight * (v.b - own.b)};
-  int index = 0;
-  float least = INFINITY;
-  for (int k = 0; k < s.count; ++k) {
-    const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
-    const float dr = u.r - p.r, dg = u.g - p.g, db = u.b - p.b;
-    const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
-    const float d = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
-    if (d < least) least = d, index = k;
+// is own, and v with the error it has been passed: worked out for the
+// screen's four colours at once where the processor can, each in the same
+// arithmetic as one by one (a screen of two has two more far past white,
+// never the nearest).
+class colour_chooser {
+ public:
+  colour_chooser(const screen& s, float error_weight) : s_(s), weight_(error_weight) {
+    for (int k = 0; k < 4; ++k) {
+      const bool shown = k < s.count;
+      const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
+      r_[k] = shown ? p.r : 1e30f, g_[k] = shown ? p.g : 1e30f, b_[k] = shown ? p.b : 1e30f;
+    }
   }
-  return index;
-}
+
+  int operator()(const linear_rgb& v, const linear_rgb& own) const {
+    const linear_rgb u{own.r + weight_ * (v.r - own.r), own.g + weight_ * (v.g - own.g),
+                       own.b + weight_ * (v.b - own.b)};
+    float ds[4];
+#if defined(__SSE2__)
+    const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
+    const __m128 dg = _mm_sub_ps(_mm_set1_ps(u.g), _mm_loadu_ps(g_));
+    const __m128 db = _mm_sub_ps(_mm_set1_ps(u.b), _mm_loadu_ps(b_));
+    const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2126f), dr),
+                                            _mm_mul_ps(_mm_set1_ps(0.7152f), dg)),
+                                 _mm_mul_ps(_mm_set1_ps(0.0722f), db));
+    _mm_storeu_ps(ds, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
+                                            _mm_mul_ps(db, db)),
+                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy)));
+#else
+    for (int k = 0; k < 4; ++k) {
+      const float dr = u.r - r_[k], dg = u.g - g_[k], db = u.b - b_[k];
+      const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
+      ds[k] = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
+    }
+#endif
+    int index = 0;
+    float least = INFINITY;
+    for (int k = 0; k < s_.count; ++k)
+      if (ds[k] < least) least = ds[k], index = k;
+    return index;
+  }
+
+ private:
+  const screen& s_;
+  float weight_;
+  float r_[4], g_[4], b_[4];
+};
 
 // Error diffusion starts with no error, so in a dark area the first dots
 // wait rows down until enough has piled up, and then come in a clump. So it
@@ -372,6 +408,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
     for (int x = 0; x < w; ++x) to[x] = reach.map(canonical(from[x]));
   }
   const std::vector<linear_rgb> own = work;
+  const colour_chooser choose(s, error_weight);
   std::ptrdiff_t forward[N], backward[N];
   for (std::size_t k = 0; k < N; ++k) {
     forward[k] = taps[k].dy * stride + taps[k].dx;
@@ -387,7 +424,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
       const linear_rgb v{std::clamp(here->r, -ERROR_REACH, 1 + ERROR_REACH),
                          std::clamp(here->g, -ERROR_REACH, 1 + ERROR_REACH),
                          std::clamp(here->b, -ERROR_REACH, 1 + ERROR_REACH)};
-      const int index = chosen_colour(s, v, own[static_cast<std::size_t>(here - work.data())], error_weight);
+      const int index = choose(v, own[static_cast<std::size_t>(here - work.data())]);
       const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
       for (std::size_t k = 0; k < N; ++k) {
@@ -421,6 +458,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
         work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
     }
   const std::vector<linear_rgb> own = work;
+  const colour_chooser choose(s, error_weight);
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
@@ -434,7 +472,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
         const linear_rgb v{std::clamp(work[i].r, -ERROR_REACH, 1 + ERROR_REACH),
                            std::clamp(work[i].g, -ERROR_REACH, 1 + ERROR_REACH),
                            std::clamp(work[i].b, -ERROR_REACH, 1 + ERROR_REACH)};
-        index = chosen_colour(s, v, own[i], error_weight);
+        index = choose(v, own[i]);
         const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
         for (const tap& t : taps) {
