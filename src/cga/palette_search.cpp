@@ -1,6 +1,7 @@
 #include "palette_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -27,22 +28,27 @@ constexpr std::size_t MANY_COLOURS = 4096;
 constexpr int NEAREST_CELL_BITS = 5;
 constexpr int MIX_CELL_BITS = 4;
 
-// The picture's colours as the search takes them: colour by colour, or for
-// a photo merged first, so that only the merged colours take the cost of
-// Oklab. In the order of their keys, so that the sums are those of the
-// colours one by one. keys are the picture's colour keys, sorted, of which
-// `distinct` differ; the colours are read from their runs, so that a
-// photo's tens of thousands are never held one by one.
-std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, std::size_t distinct,
-                                  int cell_bits) {
-  if (distinct <= MANY_COLOURS) return distinct_colours(keys, true);
+// The picture's colours as the search takes them, for two sizes of cell at
+// once: colour by colour, or for a photo merged first, so that only the
+// merged colours take the cost of Oklab. In the order of their keys, so
+// that the sums are those of the colours one by one. keys are the
+// picture's colour keys, sorted, of which `distinct` differ; the colours
+// are read from their runs, once for both, so that a photo's tens of
+// thousands are never held one by one.
+std::array<std::vector<entry>, 2> search_colours(const std::vector<std::uint32_t>& keys,
+                                                 std::size_t distinct,
+                                                 const std::array<int, 2>& cell_bits) {
+  if (distinct <= MANY_COLOURS) {
+    const std::vector<entry> each = distinct_colours(keys, true);
+    return {each, each};
+  }
   struct bucket {
     double r = 0, g = 0, b = 0;
     std::size_t count = 0;
   };
-  std::vector<bucket> buckets(std::size_t{1} << (3 * cell_bits));
-  const int drop = 8 - cell_bits;
-  std::vector<entry> out;
+  std::array<std::vector<bucket>, 2> buckets;
+  std::array<std::vector<entry>, 2> out;
+  for (std::size_t g = 0; g < 2; ++g) buckets[g].resize(std::size_t{1} << (3 * cell_bits[g]));
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
@@ -55,31 +61,35 @@ std::vector<entry> search_colours(const std::vector<std::uint32_t>& keys, std::s
     i = j;
     if (e.alpha != 255) {
       e.lab = to_oklab(e.linear);
-      out.push_back(e);
+      out[0].push_back(e), out[1].push_back(e);
       continue;
     }
-    bucket& k = buckets[static_cast<std::size_t>(e.colour.r >> drop) << (2 * cell_bits) |
-                        static_cast<std::size_t>(e.colour.g >> drop) << cell_bits |
-                        static_cast<std::size_t>(e.colour.b >> drop)];
     const auto n = static_cast<double>(e.count);
-    k.r += e.linear.r * n;
-    k.g += e.linear.g * n;
-    k.b += e.linear.b * n;
-    k.count += e.count;
+    for (std::size_t g = 0; g < 2; ++g) {
+      const int bits = cell_bits[g], drop = 8 - bits;
+      bucket& k = buckets[g][static_cast<std::size_t>(e.colour.r >> drop) << (2 * bits) |
+                             static_cast<std::size_t>(e.colour.g >> drop) << bits |
+                             static_cast<std::size_t>(e.colour.b >> drop)];
+      k.r += e.linear.r * n;
+      k.g += e.linear.g * n;
+      k.b += e.linear.b * n;
+      k.count += e.count;
+    }
   }
-  for (const bucket& k : buckets) {
-    if (k.count == 0) continue;
-    const auto n = static_cast<double>(k.count);
-    entry e;
-    e.count = k.count;
-    e.linear = {static_cast<float>(k.r / n), static_cast<float>(k.g / n),
-                static_cast<float>(k.b / n)};
-    e.lab = to_oklab(e.linear);
-    e.colour = to_srgb(e.linear);
-    // The mean of colours is no RGBI colour, even if it rounds to one.
-    if (rgbi_index(e.colour)) e.colour.b = static_cast<std::uint8_t>(e.colour.b ^ 1);
-    out.push_back(e);
-  }
+  for (std::size_t g = 0; g < 2; ++g)
+    for (const bucket& k : buckets[g]) {
+      if (k.count == 0) continue;
+      const auto n = static_cast<double>(k.count);
+      entry e;
+      e.count = k.count;
+      e.linear = {static_cast<float>(k.r / n), static_cast<float>(k.g / n),
+                  static_cast<float>(k.b / n)};
+      e.lab = to_oklab(e.linear);
+      e.colour = to_srgb(e.linear);
+      // The mean of colours is no RGBI colour, even if it rounds to one.
+      if (rgbi_index(e.colour)) e.colour.b = static_cast<std::uint8_t>(e.colour.b ^ 1);
+      out[g].push_back(e);
+    }
   return out;
 }
 
@@ -384,12 +394,15 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   const std::vector<std::uint32_t> keys = colour_keys(image);
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
-  const std::vector<entry> entries =
-      search_colours(keys, distinct, dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS);
+  // The colours to judge by, and merged coarsely for a first guess of each
+  // candidate, to judge the likely best first and to pass over those far
+  // from it.
+  const std::array<std::vector<entry>, 2> merged = search_colours(
+      keys, distinct,
+      {dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS, GUESS_CELL_BITS});
+  const std::vector<entry>& entries = merged[0];
+  const std::vector<entry>& coarse = merged[1];
   const judge by(entries, dither, MIX_PARTS);
-  // A first guess of each on the colours merged coarsely, to judge the
-  // likely best first and to pass over those far from it.
-  const std::vector<entry> coarse = search_colours(keys, distinct, GUESS_CELL_BITS);
   const judge roughly(coarse, dither, GUESS_MIX_PARTS);
   std::vector<judged> guesses;
   for (std::size_t c = 0; c < candidates.size(); ++c)
