@@ -350,13 +350,33 @@ class gamut {
             mix_weights v = w;
             v[f] -= step;
             v[t] += step;
-            const float d = mapped_distance(lab, perceived::rough_oklab(point(v)));
+            const float d = mapped_distance(lab, mix_lab(v));
             if (d < best_d) best_d = d, w = v, moved = true;
           }
       }
     }
     return w;
   }
+
+  // The rough Oklab of a mix the refinement tries, kept by its shares in
+  // 128ths (every share it reaches is a whole number of them, and they sum
+  // to 128, so no key is 0): near cells try many of the same mixes.
+  oklab mix_lab(const mix_weights& v) const {
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < 4; ++i) key |= static_cast<std::uint32_t>(v[i] * 128) << (8 * i);
+    if (tried_keys_.empty()) tried_keys_.assign(TRIED_SLOTS, 0), tried_labs_.resize(TRIED_SLOTS);
+    const std::size_t slot = (key * 0x9E3779B1u) >> (32 - TRIED_BITS);
+    if (tried_keys_[slot] != key) {
+      tried_keys_[slot] = key;
+      tried_labs_[slot] = perceived::rough_oklab(point(v));
+    }
+    return tried_labs_[slot];
+  }
+
+  static constexpr int TRIED_BITS = 13;
+  static constexpr std::size_t TRIED_SLOTS = std::size_t{1} << TRIED_BITS;
+  mutable std::vector<std::uint32_t> tried_keys_;
+  mutable std::vector<oklab> tried_labs_;
 
   const screen& s_;
   std::vector<mix_weights> grid_;
