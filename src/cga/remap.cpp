@@ -4,6 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "diffusion.h"
 #include "screen.h"
 
@@ -55,41 +59,83 @@ class mix_table {
           charges_.push_back(0.2f * pattern);
         }
       }
+    pairs_in_use_ = pairs_.size();
+    // Pairs that no colour takes, so that the pairs fill whole blocks of
+    // four: their charge is past every error.
+    while (pairs_.size() < LANES) {
+      pairs_.push_back({0, 0});
+      p_r_.push_back(0), p_g_.push_back(0), p_b_.push_back(0);
+      d_r_.push_back(0), d_g_.push_back(0), d_b_.push_back(0);
+      span_.push_back(0);
+      labs_.resize(labs_.size() + 65);
+      charges_.resize(charges_.size() + 65, INFINITY);
+    }
   }
 
   // For ordered dithering: the two colours whose mix in linear light looks
   // closest to c (whose Oklab is lab), and how much of the second goes in;
-  // of equals, the first pair in order. Each step is taken for every pair
-  // at once, in loops the compiler does four pairs at a time: a photo has
-  // tens of thousands of colours, each with ten pairs to weigh.
+  // of equals, the first pair in order. Each step is taken for four pairs
+  // at once where the processor can (SSE2), in the same arithmetic as pair
+  // by pair: a photo has tens of thousands of colours, each with ten pairs
+  // to weigh.
   mix best(linear_rgb c, const oklab& lab) const {
-    const std::size_t n = pairs_.size();
-    float share[MAX_PAIRS] = {};
-    for (std::size_t i = 0; i < n; ++i) {
+    int amount[LANES] = {};
+    float error[LANES] = {};
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < LANES; i += 4) {
+      const __m128 dot = _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.r), _mm_loadu_ps(&p_r_[i])), _mm_loadu_ps(&d_r_[i])),
+                     _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.g), _mm_loadu_ps(&p_g_[i])), _mm_loadu_ps(&d_g_[i]))),
+          _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.b), _mm_loadu_ps(&p_b_[i])), _mm_loadu_ps(&d_b_[i])));
+      const __m128 span = _mm_loadu_ps(&span_[i]);
+      const __m128 some = _mm_cmpgt_ps(span, _mm_setzero_ps());
+      const __m128 t = _mm_and_ps(_mm_div_ps(dot, _mm_or_ps(_mm_and_ps(some, span),
+                                                            _mm_andnot_ps(some, _mm_set1_ps(1.0f)))),
+                                  some);
+      const __m128 share =
+          _mm_mul_ps(_mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f)), _mm_set1_ps(64.0f));
+      const __m128i whole = _mm_cvttps_epi32(share);
+      const __m128 up = _mm_cmpge_ps(_mm_sub_ps(share, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&amount[i]),
+                       _mm_sub_epi32(whole, _mm_castps_si128(up)));
+    }
+    float mix_l[LANES], mix_a[LANES], mix_b[LANES], charge[LANES];
+    for (std::size_t i = 0; i < LANES; ++i) {
+      const oklab& m = labs_[i * 65 + static_cast<std::size_t>(amount[i])];
+      mix_l[i] = m.l, mix_a[i] = m.a, mix_b[i] = m.b;
+      charge[i] = charges_[i * 65 + static_cast<std::size_t>(amount[i])];
+    }
+    for (std::size_t i = 0; i < LANES; i += 4) {
+      const __m128 dl = _mm_sub_ps(_mm_loadu_ps(&mix_l[i]), _mm_set1_ps(lab.l));
+      const __m128 da = _mm_sub_ps(_mm_loadu_ps(&mix_a[i]), _mm_set1_ps(lab.a));
+      const __m128 db = _mm_sub_ps(_mm_loadu_ps(&mix_b[i]), _mm_set1_ps(lab.b));
+      const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+      _mm_storeu_ps(&error[i], _mm_add_ps(_mm_sqrt_ps(d), _mm_loadu_ps(&charge[i])));
+    }
+#else
+    for (std::size_t i = 0; i < LANES; ++i) {
       const float dot = (c.r - p_r_[i]) * d_r_[i] + (c.g - p_g_[i]) * d_g_[i] + (c.b - p_b_[i]) * d_b_[i];
-      const float t = span_[i] > 0 ? dot / (span_[i] > 0 ? span_[i] : 1.0f) : 0.0f;
-      share[i] = std::clamp(t, 0.0f, 1.0f) * 64;
-    }
-    // Rounded half away from zero, as lround does, without its call: the
-    // fraction of a float is exact.
-    int amount[MAX_PAIRS] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-      const int whole = static_cast<int>(share[i]);
-      amount[i] = whole + (share[i] - static_cast<float>(whole) >= 0.5f ? 1 : 0);
-    }
-    float error[MAX_PAIRS] = {};
-    for (std::size_t i = 0; i < n; ++i) {
+      const float t = span_[i] > 0 ? dot / span_[i] : 0.0f;
+      // Rounded half away from zero, as lround does, without its call: the
+      // fraction of a float is exact.
+      const float share = std::clamp(t, 0.0f, 1.0f) * 64;
+      const int whole = static_cast<int>(share);
+      amount[i] = whole + (share - static_cast<float>(whole) >= 0.5f ? 1 : 0);
       const std::size_t at = i * 65 + static_cast<std::size_t>(amount[i]);
       error[i] = distance(labs_[at], lab) + charges_[at];
     }
+#endif
     std::size_t first = 0;
-    for (std::size_t i = 1; i < n; ++i)
+    for (std::size_t i = 1; i < pairs_in_use_; ++i)
       if (error[i] < error[first]) first = i;
     return {pairs_[first].first, pairs_[first].second, amount[first]};
   }
 
+
  private:
-  static constexpr std::size_t MAX_PAIRS = 10;
+  // The ten pairs of four colours (three of two), padded to three blocks of four.
+  static constexpr std::size_t LANES = 12;
+  std::size_t pairs_in_use_ = 0;
   struct pair_of {
     std::uint8_t first, second;
   };
