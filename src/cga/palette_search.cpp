@@ -50,15 +50,7 @@ std::array<std::vector<entry>, 2> search_colours(const std::vector<std::uint32_t
   std::array<std::vector<entry>, 2> out;
   for (std::size_t g = 0; g < 2; ++g) buckets[g].resize(std::size_t{1} << (3 * cell_bits[g]));
   for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    entry e;
-    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
-                static_cast<std::uint8_t>(keys[i] >> 8)};
-    e.alpha = static_cast<std::uint8_t>(keys[i]);
-    e.count = j - i;
-    e.linear = to_linear(e.colour);
-    i = j;
+    entry e = run_colour(keys, i);
     if (e.alpha != 255) {
       e.lab = to_oklab(e.linear);
       out[0].push_back(e), out[1].push_back(e);
@@ -392,8 +384,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
   const std::vector<std::uint32_t> keys = colour_keys(image);
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
+  const std::size_t distinct = distinct_keys(keys);
   // The colours to judge by, and merged coarsely for a first guess of each
   // candidate, to judge the likely best first and to pass over those far
   // from it.

@@ -228,9 +228,7 @@ std::size_t count_colours(const rgb_image& image) {
     std::vector<std::uint32_t> keys(image.pixels.size());
     for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(image.pixels[i], image.alpha_at(i));
     sort_keys(keys);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) count += i == 0 || keys[i] != keys[i - 1];
-    return count;
+    return distinct_keys(keys);
   }
   std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
   std::vector<std::uint32_t> keys;

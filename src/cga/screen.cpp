@@ -64,23 +64,32 @@ std::vector<entry> distinct_colours(const rgb_image& image) {
   return distinct_colours(colour_keys(image), true);
 }
 
-std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
-  std::vector<entry> entries;
+std::size_t distinct_keys(const std::vector<std::uint32_t>& keys) {
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
-  entries.reserve(distinct);
+  return distinct;
+}
+
+entry run_colour(const std::vector<std::uint32_t>& keys, std::size_t& at) {
+  std::size_t end = at;
+  while (end < keys.size() && keys[end] == keys[at]) ++end;
+  entry e;
+  e.colour = {static_cast<std::uint8_t>(keys[at] >> 24), static_cast<std::uint8_t>(keys[at] >> 16),
+              static_cast<std::uint8_t>(keys[at] >> 8)};
+  e.alpha = static_cast<std::uint8_t>(keys[at]);
+  e.count = end - at;
+  e.linear = to_linear(e.colour);
+  at = end;
+  return e;
+}
+
+std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
+  std::vector<entry> entries;
+  entries.reserve(distinct_keys(keys));
   for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    entry e;
-    e.colour = {static_cast<std::uint8_t>(keys[i] >> 24), static_cast<std::uint8_t>(keys[i] >> 16),
-                static_cast<std::uint8_t>(keys[i] >> 8)};
-    e.alpha = static_cast<std::uint8_t>(keys[i]);
-    e.count = j - i;
-    e.linear = to_linear(e.colour);
+    entry e = run_colour(keys, i);
     if (with_lab) e.lab = to_oklab(e.linear);
     entries.push_back(e);
-    i = j;
   }
   return entries;
 }

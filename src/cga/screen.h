@@ -61,6 +61,11 @@ std::vector<entry> distinct_colours(const rgb_image& image);
 std::vector<std::uint32_t> colour_keys(const rgb_image& image);
 // The colours of such keys; their Oklab only with_lab.
 std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& sorted_keys, bool with_lab);
+// How many of the sorted keys differ.
+std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
+// The colour of the run of equal keys that starts at `at`, and how many it
+// holds (its Oklab left out); `at` is moved past the run.
+entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);
 
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
