@@ -27,6 +27,23 @@ _show_status:
         ret
 #endasm
 
+/* cga_set_mode(mode) called with ah at $FF, as a caller's last sum may
+ * leave it: the routine must choose the BIOS function itself. */
+void show_set_mode(int mode);
+#asm
+        export  _show_set_mode
+_show_set_mode:
+        push    bp
+        mov     bp,sp
+        mov     ax,[bp+4]
+        push    ax
+        mov     ah,#$FF
+        call    _cga_set_mode
+        pop     ax
+        pop     bp
+        ret
+#endasm
+
 /* The low word of the BIOS tick count at 0040:006C, some 18.2 a second. */
 unsigned show_ticks(void);
 #asm
@@ -103,7 +120,7 @@ int main(void)
     int result = CGA_OK;
     unsigned wait_ticks;
 
-    cga_set_mode(SHOW_MODE);
+    show_set_mode(SHOW_MODE);
     cga_set_colour_select((unsigned char)SHOW_COLOURS);
     wait_ticks = ticks_of_waits();
     for (n = 0; n < STEP_COUNT && failed < 0; ++n) {
