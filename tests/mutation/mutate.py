@@ -434,6 +434,7 @@ def main():
     print(f"{len(mutants)} mutants of {', '.join(args.files)}; {args.jobs} jobs", flush=True)
 
     os.makedirs(args.work, exist_ok=True)
+    open(os.path.join(args.work, "progress.tsv"), "w").close()
     workers = []
     with ThreadPoolExecutor(args.jobs) as pool:
         workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx, args.dos,
@@ -454,6 +455,9 @@ def main():
                 free.append(w)
         with lock:
             results[key] = (outcome, number, new_line)
+            # As it goes, so that a run stopped early still says what it found.
+            with open(os.path.join(args.work, "progress.tsv"), "a") as f:
+                f.write(f"{outcome}\t{key}\n")
             if len(results) % 50 == 0:
                 print(f"  {len(results)} done", flush=True)
         return outcome
