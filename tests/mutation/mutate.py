@@ -282,9 +282,11 @@ class worker:
         subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
                         "-DPCXARRAY_CGAPCX=" + ("ON" if self.cgapcx else "OFF"), *flags],
                        check=True, capture_output=True)
-        self.make()
+        # Once more if the first build of every target at once fails (it did
+        # once under a heavy load), so that a baseline is not judged unbuilt.
+        built = self.make() or self.make()
         # A test that the sanitizers alone fail would kill every mutant.
-        if sanitize and not dos and self.quick_tests():
+        if sanitize and not dos and (not built or self.quick_tests()):
             sys.exit(f"the unmutated sources fail the tests under the sanitizers in {self.build}")
 
     def make(self):
