@@ -418,6 +418,9 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
   } cases[] = {
       {{"check", "pic.pcx"}, nullptr, "short-read:100"},
       {{"check", "long.pcx"}, nullptr, "short-read:1000"},
+      // The second read is cut at check's read limit: asking for more would
+      // write past the buffer.
+      {{"check", "long.pcx"}, nullptr, "short-read:30000"},
       {{"check", "pic.pcx"}, nullptr, "size:30000"},
       {{"check", "pic.pcx"}, nullptr, "size:100000"},
       {{"check", "cut.pcx"}, nullptr, "size:30000"},
