@@ -106,6 +106,22 @@ TEST(perceived, both_measures_are_the_same_on_every_system) {
   EXPECT_DOUBLE_EQ(seen.ssim(values, s), 0.35079860857987849);
 }
 
+// The rough root is held to the bit: what the measures rank by, on every
+// system alike. Each of these shows a slip in the starting guess or one
+// Halley step more or fewer (0.25's third step would give 0x1.428a2ep-1).
+TEST(perceived, rough_cube_root_is_held_to_the_bit) {
+  const struct {
+    float x, root;
+  } cases[] = {
+      {0.25f, 0x1.428a3p-1f},         {0x1.a36e2ep-14f, 0x1.7c3d2ep-5f},
+      {0.75f, 0x1.d12edp-1f},         {0.002f, 0x1.020828p-3f},
+      {1.0f, 1.0f},                   {8.0f, 2.0f},
+      {0.0f, 0.0f},                   {-0.5f, 0.0f},
+      {std::nanf(""), 0.0f},
+  };
+  for (const auto& k : cases) EXPECT_EQ(perceived::rough_cube_root(k.x), k.root) << k.x;
+}
+
 TEST(perceived, partly_transparent_pixels_are_seen_on_the_background) {
   rgb_image clear = flat(16, 16, rgb{255, 255, 255});
   clear.alpha.assign(clear.pixels.size(), 0);

@@ -1,8 +1,9 @@
 /* sprite_show: the sprite and tile map routines on the CGA screen, built
  * with bcc by sprite_screen.py with the art.c it writes. It sets the mode,
- * makes the drawings of STEPS in turn, each sprite step after a vertical
- * retrace, writes DRAWN.TXT ("drawn", or the step that was refused or not
- * drawn in a retrace) and waits for a key. */
+ * checks that back-to-back retrace waits each wait for a retrace of their
+ * own, makes the drawings of STEPS in turn, each sprite step after a
+ * vertical retrace, writes DRAWN.TXT ("drawn", or what went wrong) and
+ * waits for a key. */
 #include <stdio.h>
 
 #include "sprite_show.h"
@@ -25,6 +26,58 @@ _show_status:
         xor     ah,ah
         ret
 #endasm
+
+/* cga_set_mode(mode) called with ah at $FF, as a caller's last sum may
+ * leave it: the routine must choose the BIOS function itself. */
+void show_set_mode(int mode);
+#asm
+        export  _show_set_mode
+_show_set_mode:
+        push    bp
+        mov     bp,sp
+        mov     ax,[bp+4]
+        push    ax
+        mov     ah,#$FF
+        call    _cga_set_mode
+        pop     ax
+        pop     bp
+        ret
+#endasm
+
+/* The low word of the BIOS tick count at 0040:006C, some 18.2 a second. */
+unsigned show_ticks(void);
+#asm
+        export  _show_ticks
+_show_ticks:
+        push    es
+        mov     ax,#$40
+        mov     es,ax
+        seg     es
+        mov     ax,[$6C]
+        pop     es
+        ret
+#endasm
+
+/* A wait called during a retrace must let that one go by and return at
+ * the start of the next, so RETRACE_WAITS waits in a row take as many
+ * frames: nearly a second at CGA's 60 Hz, some 18 ticks. Waits that came
+ * back within the retrace they were called in would all end inside one
+ * tick or two. The emulator keeps frames and ticks in step however loaded
+ * the machine is, and the bar is far below the 18. */
+#define RETRACE_WAITS 60
+#define RETRACE_WAIT_TICKS 5
+
+static unsigned ticks_of_waits(void)
+{
+    unsigned start;
+    int n;
+
+    cga_wait_retrace();
+    start = show_ticks();
+    for (n = 0; n < RETRACE_WAITS; ++n)
+        cga_wait_retrace();
+    return show_ticks() - start;
+}
 
 static int run_step(const struct show_step *t)
 {
@@ -65,9 +118,11 @@ int main(void)
     int n;
     int failed = -1;
     int result = CGA_OK;
+    unsigned wait_ticks;
 
-    cga_set_mode(SHOW_MODE);
+    show_set_mode(SHOW_MODE);
     cga_set_colour_select((unsigned char)SHOW_COLOURS);
+    wait_ticks = ticks_of_waits();
     for (n = 0; n < STEP_COUNT && failed < 0; ++n) {
         result = run_step(&STEPS[n]);
         if (result != CGA_OK)
@@ -75,7 +130,10 @@ int main(void)
     }
     ready = fopen("DRAWN.TXT", "w");
     if (ready != NULL) {
-        if (failed < 0)
+        if (wait_ticks < RETRACE_WAIT_TICKS)
+            fprintf(ready, "%d retrace waits in a row took %u ticks\n", RETRACE_WAITS,
+                    wait_ticks);
+        else if (failed < 0)
             fputs("drawn\n", ready);
         else if (result == NOT_IN_RETRACE)
             fprintf(ready, "step %d not in a retrace\n", failed);

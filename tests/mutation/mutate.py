@@ -2,7 +2,7 @@
 """Mutation testing of the tools' sources: which small faults does the suite miss?
 
 usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--per-file N] [--seed S] [--cgapcx]
-                                [--dos] [--files F ...] [--work DIR] [--full]
+                                [--dos] [--files F ...] [--work DIR] [--full] [--sanitize]
 
 Each mutant is one simple change to one line of pcxarray's sources (FILES:
 src/tools/pcxarray, the parts of src/sys it uses, src/pcx/pcx_header.cpp
@@ -39,6 +39,14 @@ mutated too: a number moved by one, jz and jnz swapped, an instruction
 deleted. A mutant that bcc, gcc or clang (strict C89, warnings as errors)
 refuses does not compile. A DOS file's mutant takes some 5 to 30 seconds, a
 minute or two when it hangs a DOS program.
+
+With --sanitize the copies are built with AddressSanitizer and
+UndefinedBehaviorSanitizer, so that a mutant that reads or writes a byte
+outside an array is killed where the tests' results would not show it
+(an extra entry written past a small array on the stack, say); the qemu
+test is left out then (qemu-user does not run the sanitizers' shadow
+memory), and each copy must pass the tests unmutated first. Give it a
+--work of its own: the build directories are kept between runs.
 
 A survivor that cannot change behaviour (equivalent) is listed, with why,
 in tests/mutation/equivalent.txt by its key; the figure is killed / (compiled
@@ -97,6 +105,7 @@ HOST_C89 = ["-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Dfar=", "-
             "-fsanitize=address,undefined"]
 BCC_C89 = ["-Md", "-ansi"]
 TEST_TIMEOUT = 180
+SANITIZE_FLAGS = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 
 def masked(line):
@@ -252,8 +261,9 @@ def load_equivalent():
 
 
 class worker:
-    def __init__(self, base, index, cgapcx, dos=False):
+    def __init__(self, base, index, cgapcx, dos=False, sanitize=False):
         self.cgapcx = cgapcx
+        self.sanitize = sanitize
         self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
                         + (DOS_TARGETS if dos else []))
         # cgapcx's unit tests first: they take seconds and kill most of its
@@ -268,10 +278,16 @@ class worker:
         # earlier run, which holds the last mutant it built, is rebuilt.
         shutil.copytree(ROOT, self.src, copy_function=shutil.copy,
                         ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
+        flags = ["-DCMAKE_CXX_FLAGS=" + SANITIZE_FLAGS] if sanitize else []
         subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release",
-                        "-DPCXARRAY_CGAPCX=" + ("ON" if self.cgapcx else "OFF")],
+                        "-DPCXARRAY_CGAPCX=" + ("ON" if self.cgapcx else "OFF"), *flags],
                        check=True, capture_output=True)
-        self.make()
+        # Once more if the first build of every target at once fails (it did
+        # once under a heavy load), so that a baseline is not judged unbuilt.
+        built = self.make() or self.make()
+        # A test that the sanitizers alone fail would kill every mutant.
+        if sanitize and not dos and (not built or self.quick_tests()):
+            sys.exit(f"the unmutated sources fail the tests under the sanitizers in {self.build}")
 
     def make(self):
         return subprocess.run(["cmake", "--build", self.build, "-j2", "--target", *self.targets],
@@ -321,10 +337,11 @@ class worker:
         # is inline in a header, which is not mutated.
         commands = [[os.path.join(tests, name), "--gtest_brief=1", "--gtest_fail_fast",
                      "--gtest_filter=-colour_reference_exhaustive.*"] for name in self.tests]
-        commands.append([sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
-                         os.path.join(self.build, "pcxarray"),
-                         os.path.join(tests, "listing_tests"),
-                         os.path.join(tests, "cpu_has_avx2")])
+        if not self.sanitize:
+            commands.append([sys.executable, os.path.join(self.src, "tests", "qemu_check.py"),
+                             os.path.join(self.build, "pcxarray"),
+                             os.path.join(tests, "listing_tests"),
+                             os.path.join(tests, "cpu_has_avx2")])
         for command in commands:
             try:
                 done = subprocess.run(command, capture_output=True, timeout=TEST_TIMEOUT,
@@ -379,6 +396,8 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build-mutation"))
     parser.add_argument("--full", action="store_true",
                         help="run survivors against the whole CTest suite too")
+    parser.add_argument("--sanitize", action="store_true",
+                        help="build with AddressSanitizer and UndefinedBehaviorSanitizer")
     parser.add_argument("--keys", help="run only the mutants whose keys this file lists "
                                        "(one a line, as in equivalent.txt)")
     args = parser.parse_args()
@@ -417,9 +436,11 @@ def main():
     print(f"{len(mutants)} mutants of {', '.join(args.files)}; {args.jobs} jobs", flush=True)
 
     os.makedirs(args.work, exist_ok=True)
+    open(os.path.join(args.work, "progress.tsv"), "w").close()
     workers = []
     with ThreadPoolExecutor(args.jobs) as pool:
-        workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx, args.dos),
+        workers = list(pool.map(lambda i: worker(args.work, i, args.cgapcx, args.dos,
+                                                         args.sanitize),
                                 range(args.jobs)))
     free = list(workers)
     lock = threading.Lock()
@@ -436,6 +457,9 @@ def main():
                 free.append(w)
         with lock:
             results[key] = (outcome, number, new_line)
+            # As it goes, so that a run stopped early still says what it found.
+            with open(os.path.join(args.work, "progress.tsv"), "a") as f:
+                f.write(f"{outcome}\t{key}\n")
             if len(results) % 50 == 0:
                 print(f"  {len(results)} done", flush=True)
         return outcome

@@ -338,7 +338,8 @@ TEST_F(art_tool_test, exact_and_dithered_sheets) {
 }
 
 // Each output is refused when it is the sheet itself, and a cell may be as
-// wide as the 640-pixel screen in mode 6, not wider.
+// wide as the 640-pixel screen in mode 6 and the 320-pixel one in mode 4,
+// not wider.
 TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
   write_file(dir / "s.h", write_png(flat(8, 1, WHITE)));
   write_file(dir / "sheet.png", write_png(flat(8, 1, WHITE)));
@@ -362,6 +363,8 @@ TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
        "cgapcx: cut.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
       {{"sprites", "wide.png", "t.c", "--cell", "324x1"},
        "cgapcx: wide.png: a cell of 324 x 1 is wider than the 320-pixel screen\n"},
+      {{"sprites", "wide.png", "t.c", "--cell", "321x1"},
+       "cgapcx: wide.png: a cell of 321 x 1 is wider than the 320-pixel screen\n"},
   };
   const std::vector<std::string> before = entries();
   for (const auto& c : cases) {
@@ -377,6 +380,13 @@ TEST_F(art_tool_test, outputs_that_are_the_sheet_and_cells_of_the_wide_screen) {
   EXPECT_EQ(edge.err,
             "cgapcx: t.c: 1 tiles of 640 x 1, 1 distinct, mode 6, foreground 15; 80 bytes of "
             "tiles, a map of 1 x 1\n");
+  // And as wide as the 320-pixel screen in mode 4.
+  write_file(dir / "edge4.png", write_png(flat(320, 1, WHITE)));
+  const run_result edge4 = cgapcx(dir, {"tiles", "edge4.png", "t.c", "--tile", "320x1"});
+  EXPECT_EQ(edge4.status, 0) << edge4.err;
+  EXPECT_EQ(edge4.err,
+            "cgapcx: t.c: 1 tiles of 320 x 1, 1 distinct, mode 4, palette 1, background 15; 80 "
+            "bytes of tiles, a map of 1 x 1\n");
 }
 
 // The preview of some of the frames is as wide as those frames.

@@ -406,6 +406,9 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
 #endif
   bytes long_tail = cga_pcx(pattern_values(cga_choice::four_colours(1, true, 0)),
                             cga_choice::four_colours(1, true, 0));
+  // Cut short within its lines: bytes past what the file holds must not be
+  // taken for its data when its size says more.
+  write_file(dir / "cut.pcx", bytes(long_tail.begin(), long_tail.begin() + 600));
   long_tail.resize(long_tail.size() + 40000, 0x11);
   write_file(dir / "long.pcx", long_tail);
   const struct {
@@ -415,8 +418,12 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
   } cases[] = {
       {{"check", "pic.pcx"}, nullptr, "short-read:100"},
       {{"check", "long.pcx"}, nullptr, "short-read:1000"},
+      // The second read is cut at check's read limit: asking for more would
+      // write past the buffer.
+      {{"check", "long.pcx"}, nullptr, "short-read:30000"},
       {{"check", "pic.pcx"}, nullptr, "size:30000"},
       {{"check", "pic.pcx"}, nullptr, "size:100000"},
+      {{"check", "cut.pcx"}, nullptr, "size:30000"},
       {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-read:100"},
       {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-write:1000"},
       {{"show", "pic.pcx", "out.png"}, "out.png", "short-write:100"},
@@ -425,8 +432,10 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " with " + c.fault);
     const run_result clean = cgapcx(dir, c.args);
-    // The long picture's tail makes check's verdict 1; the rest are sound.
-    ASSERT_EQ(clean.status, c.args[1] == "long.pcx" ? 1 : 0) << clean.err;
+    // The long picture's tail and the cut one's missing lines make check's
+    // verdict 1; the rest are sound.
+    ASSERT_EQ(clean.status, c.args[1] == "long.pcx" || c.args[1] == "cut.pcx" ? 1 : 0)
+        << clean.err;
     const std::string made = c.output ? read_file(dir / c.output) : std::string();
     if (c.output) fs::remove(dir / c.output);
     run_options options;
