@@ -305,6 +305,9 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
 TEST(read_pcx, refuses_a_256_colour_palette_cut_short) {
   const bytes full = build({"", 8, 1, 13, 5, 14, {}, true});
   const bytes none = build({"", 8, 1, 13, 5, 14, {}, false});
+  // Up to 16 colours the map is in the header: a mark after the data is not
+  // a palette's.
+  const bytes sixteen = build({"", 4, 1, 15, 3, 8, {}, false});
   const struct {
     const char* what;
     bytes file;
@@ -319,6 +322,7 @@ TEST(read_pcx, refuses_a_256_colour_palette_cut_short) {
       {"whole", full, ""},
       {"none", none, ""},
       {"none, 5 bytes after the data", join({none, bytes{1, 2, 3, 4, 5}}), ""},
+      {"16 colours, a mark and 2 bytes after the data", join({sixteen, bytes{12, 1, 2}}), ""},
   };
   for (const auto& c : cases) {
     const pcx_picture p = read_pcx(c.file.data(), c.file.size(), screen_defaults());
