@@ -81,6 +81,8 @@ TEST(write_cga_pcx, writes_an_accepted_header_and_lines_that_decode_to_the_pixel
     EXPECT_TRUE(std::equal(map.begin(), map.end(), raw + 16));
     EXPECT_EQ(choice_from_colour_map(raw + 16, h.bits_per_pixel)->background(), c.background());
     EXPECT_EQ(raw[64], 0);
+    EXPECT_EQ(raw[68], 1);  // palette information: colour
+    EXPECT_EQ(raw[69], 0);
     for (std::size_t i = 70; i < PCX_HEADER_SIZE; ++i) ASSERT_EQ(raw[i], 0) << i;
 
     const rle_decoded d =
