@@ -66,7 +66,7 @@ bytes dht(std::initializer_list<std::pair<std::uint8_t, std::size_t>> tables) {
     s.push_back(static_cast<std::uint8_t>(first));
     s.push_back(static_cast<std::uint8_t>(codes - first));
     s.resize(s.size() + 14, 0);
-    for (std::size_t i = 0; i < codes; ++i) s.push_back(static_cast<std::uint8_t>(i & 0x7F));
+    for (std::size_t i = 0; i < codes; ++i) s.push_back(static_cast<std::uint8_t>(i % 0x7F + 1));
   }
   const std::size_t length = s.size() - 2;
   s[2] = static_cast<std::uint8_t>(length >> 8);
@@ -79,7 +79,8 @@ bytes sos(const bytes& tables, std::uint8_t ss, std::uint8_t se, std::uint8_t ah
              static_cast<std::uint8_t>(tables.size())};
   for (std::size_t c = 0; c < tables.size(); ++c)
     s.insert(s.end(), {static_cast<std::uint8_t>(c + 1), tables[c]});
-  s.insert(s.end(), {ss, se, ah_al});
+  // Entropy-coded data and the end marker follow.
+  s.insert(s.end(), {ss, se, ah_al, 0x12, 0xFF, 0xD9});
   return s;
 }
 
@@ -107,6 +108,24 @@ TEST(formats, each_is_known_by_its_first_bytes) {
   for (const auto& c : cases) EXPECT_EQ(format_of(c.head.data(), c.head.size()), c.format);
 }
 
+// Each format's shortest head is known, and a byte fewer of it is not,
+// whatever lies past the bytes given.
+TEST(formats, a_head_cut_by_one_byte_is_unknown) {
+  const bytes heads[] = {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+                         {'G', 'I', 'F', '8', '7', 'a'},
+                         {'G', 'I', 'F', '8', '9', 'a'},
+                         {0xFF, 0xD8, 0xFF},
+                         {'B', 'M'},
+                         {10}};
+  for (const bytes& head : heads) {
+    EXPECT_NE(format_of(head.data(), head.size()), picture_format::unknown) << head.size();
+    EXPECT_EQ(format_of(head.data(), head.size() - 1), picture_format::unknown) << head.size();
+  }
+  const bytes other_gifs[] = {{'G', 'I', 'F', '8', '7', 'b'}, {'G', 'I', 'F', '8', '9', 'b'}};
+  for (const bytes& other : other_gifs)
+    EXPECT_EQ(format_of(other.data(), other.size()), picture_format::unknown);
+}
+
 TEST(formats, bmp_gif_and_jpeg_give_their_pixels_and_a_gif_its_first_frame) {
   const bytes bmp = bmp_of(FIRST_FRAME, 4, 2);
   const image_result b = read_stb_picture(bmp.data(), bmp.size());
@@ -119,6 +138,11 @@ TEST(formats, bmp_gif_and_jpeg_give_their_pixels_and_a_gif_its_first_frame) {
   ASSERT_EQ(g.error, "");
   EXPECT_EQ(g.image.height, 2);
   EXPECT_EQ(g.image.pixels, FIRST_FRAME);
+  bytes older_gif = TWO_FRAME_GIF;  // the same as a GIF87a
+  older_gif[4] = '7';
+  const image_result o = read_stb_picture(older_gif.data(), older_gif.size());
+  ASSERT_EQ(o.error, "");
+  EXPECT_EQ(o.image.pixels, FIRST_FRAME);
 
   // JPEG is lossy: a flat grey comes back within a step or two.
   const bytes jpeg = jpeg_of(std::vector<rgb>(64, rgb{0x80, 0x80, 0x80}), 8, 8);
@@ -153,6 +177,7 @@ TEST(formats, sizes_beyond_the_limits_and_broken_files_are_refused) {
       {wide_bmp, "too large: 20000 x 2"},
       {huge_gif, "too large: 4096 x 4097"},
       {cut_gif, "bad GIF: "},
+      {{'G', 'I', 'F', '8', '9', 'a'}, "bad GIF: zero width or height"},
       {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, "not a BMP, GIF or JPEG picture"},
       {{0xFF, 0xD8, 0xFF}, "bad JPEG: "},
       // A Huffman table of 257 codes, which stb_image would build past its end.
@@ -219,19 +244,25 @@ TEST(formats, jpeg_huffman_tables_are_checked_segment_by_segment) {
       {"an AC scan needs no DC table", jpeg({dht({{0x10, 1}}), sos({0x10}, 1, 63, 0)}), nullptr},
       {"a DC refinement needs no table", jpeg({sos({0x00}, 0, 0, 0x10)}), nullptr},
       {"a DC scan with Al 8 needs its table", jpeg({sos({0x00}, 0, 0, 0x08)}), undefined},
+      {"DC table 3 is not AC table 0", jpeg({dht({{0x03, 1}}), sos({0x30}, 0, 63, 0)}), undefined},
       {"tables beyond 3 are left to stb_image", jpeg({sos({0x44}, 0, 63, 0)}), nullptr},
       {"a scan too short for its components",
        jpeg({{0xFF, 0xDA, 0x00, 0x08, 0x02, 0x01, 0x11, 0x00, 0x3F, 0x00}}), nullptr},
   };
+  const auto left_to_stb = [](const image_result& r) {
+    return r.error.rfind("bad JPEG: ", 0) == 0 &&
+           r.error.find("Huffman table") == std::string::npos;
+  };
   for (const auto& c : cases) {
     const image_result r = read_stb_picture(c.file.data(), c.file.size());
-    if (c.refusal != nullptr) {
+    if (c.refusal != nullptr)
       EXPECT_EQ(r.error, c.refusal) << c.what;
-    } else {
-      EXPECT_EQ(r.error.rfind("bad JPEG: ", 0), 0u) << c.what << ": " << r.error;
-      EXPECT_EQ(r.error.find("Huffman table"), std::string::npos) << c.what << ": " << r.error;
-    }
+    else
+      EXPECT_TRUE(left_to_stb(r)) << c.what << ": " << r.error;
   }
+  // Nothing past the bytes given is looked at: here a bad table's marker.
+  const bytes past = jpeg({bad});
+  EXPECT_TRUE(left_to_stb(read_stb_picture(past.data(), 3)));
 }
 
 // A side of 16384 and 2^24 pixels are the largest taken; one more is
