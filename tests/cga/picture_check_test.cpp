@@ -292,6 +292,8 @@ TEST(decode_rle, decodes_and_reports_each_oddity) {
       {"trailing", {1, 2, 0x0C, 0xC0}, 2, 1, {1, 2}, 1, 2, 2, 2, false, 0, 0, 0, 0},
       {"longest run", {0xFF, 3}, 63, 1, bytes(63, 3), 1, 63, 2, 0, false, 0, 0, 0, 0},
       {"no lines asked", {1, 2}, 80, 0, {}, 0, 0, 0, 2, false, 0, 0, 0, 0},
+      {"lines of one byte, cut short", {1, 2}, 1, 4, {1, 2, 0, 0}, 2, 2, 2, 0, true, 0, 0, 0, 0},
+      {"lines of no bytes", {1, 2}, 0, 3, {}, 3, 0, 0, 2, false, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const rle_decoded d = decode_rle(c.in.data(), c.in.size(), c.line_bytes, c.lines);

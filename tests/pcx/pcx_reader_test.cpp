@@ -81,6 +81,8 @@ TEST(write_cga_pcx, writes_an_accepted_header_and_lines_that_decode_to_the_pixel
     EXPECT_TRUE(std::equal(map.begin(), map.end(), raw + 16));
     EXPECT_EQ(choice_from_colour_map(raw + 16, h.bits_per_pixel)->background(), c.background());
     EXPECT_EQ(raw[64], 0);
+    EXPECT_EQ(raw[68], 1);  // palette information: colour
+    EXPECT_EQ(raw[69], 0);
     for (std::size_t i = 70; i < PCX_HEADER_SIZE; ++i) ASSERT_EQ(raw[i], 0) << i;
 
     const rle_decoded d =
@@ -305,6 +307,9 @@ TEST(read_pcx, refuses_bad_pictures_with_a_reason) {
 TEST(read_pcx, refuses_a_256_colour_palette_cut_short) {
   const bytes full = build({"", 8, 1, 13, 5, 14, {}, true});
   const bytes none = build({"", 8, 1, 13, 5, 14, {}, false});
+  // Up to 16 colours the map is in the header: a mark after the data is not
+  // a palette's.
+  const bytes sixteen = build({"", 4, 1, 15, 3, 8, {}, false});
   const struct {
     const char* what;
     bytes file;
@@ -319,6 +324,7 @@ TEST(read_pcx, refuses_a_256_colour_palette_cut_short) {
       {"whole", full, ""},
       {"none", none, ""},
       {"none, 5 bytes after the data", join({none, bytes{1, 2, 3, 4, 5}}), ""},
+      {"16 colours, a mark and 2 bytes after the data", join({sixteen, bytes{12, 1, 2}}), ""},
   };
   for (const auto& c : cases) {
     const pcx_picture p = read_pcx(c.file.data(), c.file.size(), screen_defaults());

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/types.h>
+
 #include "gtest/gtest.h"
 
 namespace {
@@ -62,12 +64,47 @@ TEST(report, long_lines_and_the_edges_of_the_escapes) {
             "tool: " + std::string(600, 'n') + ": " + std::string(700, 'w') + "\n");
   EXPECT_EQ(written([](std::FILE* f) { message::report(f, "\x1f \x7e~", "why"); }),
             "tool: \\x1f ~~: why\n");
+  // An empty name, and nothing read past its end.
+  EXPECT_EQ(written([](std::FILE* f) {
+              static const char name[] = {'\0', 'x', '\0'};
+              message::report(f, name, "why");
+            }),
+            "tool: : why\n");
   EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, "a\rb\nc"); }),
             "tool: a b c\n");
   EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, std::string("a\rb\n \n")); }),
             "tool: a b\n");
   EXPECT_EQ(written([](std::FILE* f) { message::report_plain(f, std::string(" x ")); }),
             "tool:  x\n");
+}
+
+// A stream that keeps what it is given and counts the writes it took.
+struct counted {
+  std::string text;
+  int writes = 0;
+};
+
+ssize_t counted_write(void* cookie, const char* data, std::size_t size) {
+  auto* out = static_cast<counted*>(cookie);
+  out->text.append(data, size);
+  ++out->writes;
+  return static_cast<ssize_t>(size);
+}
+
+// Unbuffered, as standard error is, a line still goes out in one write, so
+// that lines of two processes sharing the stream do not mix.
+TEST(report, a_line_goes_out_in_one_write) {
+  counted out;
+  cookie_io_functions_t io{};
+  io.write = counted_write;
+  std::FILE* f = ::fopencookie(&out, "w", io);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::setvbuf(f, nullptr, _IONBF, 0), 0);
+  message::set_program("tool");
+  message::report(f, "a.pcx", "Input/output error");
+  std::fclose(f);
+  EXPECT_EQ(out.text, "tool: a.pcx: Input/output error\n");
+  EXPECT_EQ(out.writes, 1);
 }
 
 }  // namespace

@@ -623,6 +623,8 @@ TEST_F(tool_test, every_failing_call_is_reported_and_changes_nothing) {
       {"read:4", EIO, "BIG.PCX"},       // a block in the middle
       {"read:5", EIO, "BIG.PCX"},       // the last block
       {"read:6", EIO, "BIG.PCX"},       // reading past the end
+      // A block's third read, after two have brought part of it.
+      {"short-read:1000,read:4", EIO, "BIG.PCX"},
       {"write:1", ENOSPC, "BIG.c"},
       {"write:3", EIO, "BIG.c"},
       {"fchmod:1", EPERM, "BIG.c"},     // committing

@@ -130,4 +130,19 @@ TEST_F(header_fd_test, the_named_check_refuses_a_fifo_without_waiting) {
   EXPECT_EQ(check_pcx_header(fifo.c_str()), -1);
 }
 
+// Even one that holds a whole valid header: its bytes stay for their reader.
+TEST_F(header_fd_test, the_named_check_leaves_a_fifos_header_unread) {
+  const std::filesystem::path fifo = dir / "P.PCX";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Open for both ends (Linux), so that neither this open nor the check's waits.
+  const int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(ends, 0);
+  const bytes header = valid_header();
+  ASSERT_EQ(::write(ends, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  EXPECT_EQ(check_pcx_header(fifo.c_str()), -1);
+  bytes left(header.size() + 1);
+  EXPECT_EQ(::read(ends, left.data(), left.size()), static_cast<ssize_t>(header.size()));
+  ::close(ends);
+}
+
 }  // namespace
