@@ -138,6 +138,8 @@ TEST(colour_reference, light_outside_0_to_1_is_clamped) {
   for (const auto& c : cases) {
     EXPECT_EQ(linear_to_srgb(c.value), c.byte) << hex(c.value);
   }
+  // What is no number at all comes out white, as it always has.
+  EXPECT_EQ(linear_to_srgb(std::numeric_limits<float>::quiet_NaN()), 255);
 }
 
 // v as m * 2^e with m odd (or zero).

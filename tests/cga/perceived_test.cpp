@@ -79,14 +79,18 @@ TEST(perceived, pictures_too_small_for_a_window_and_empty_ones) {
   const auto s = screen_of(choice_of(4, 1, true, 0));
   // SSIM needs an 11 x 11 window inside the picture: 10 wide is too small
   // to judge and counts as alike; 11 is judged.
-  for (const int side : {10, 11}) {
-    const rgb_image white = flat(side, side, rgb{255, 255, 255});
-    const std::vector<std::uint8_t> black(static_cast<std::size_t>(side * side), 0);
+  const struct {
+    int width, height;
+    bool judged;
+  } sizes[] = {{10, 10, false}, {10, 20, false}, {20, 10, false}, {11, 11, true}};
+  for (const auto& k : sizes) {
+    const rgb_image white = flat(k.width, k.height, rgb{255, 255, 255});
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(k.width * k.height), 0);
     const double ssim = perceived::seen_source(white, s.linear[0]).ssim(black, s);
-    if (side == 10)
-      EXPECT_EQ(ssim, 1);
+    if (!k.judged)
+      EXPECT_EQ(ssim, 1) << k.width << " x " << k.height;
     else
-      EXPECT_LT(ssim, 0.01);
+      EXPECT_LT(ssim, 0.01) << k.width << " x " << k.height;
   }
   EXPECT_EQ(perceived::seen_source(rgb_image{}, s.linear[0]).error({}, s), 0);
 }

@@ -334,6 +334,18 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
         image_of(n, 1, [n](int x, int) { return x < n / 2 ? RGBI_COLOURS[4] : RGBI_COLOURS[9]; });
     EXPECT_EQ(count_colours(halves), n == 1 ? 1u : 2u) << n;
   }
+  // A picture past 2^18 pixels is counted in bits of every RGB colour:
+  // 400,000 colours, many apart in their lowest bits alone, each more than
+  // once, and one partly transparent pixel more.
+  rgb_image large = image_of(1024, 512, [](int x, int y) {
+    const std::uint32_t k = static_cast<std::uint32_t>((y * 1024 + x) * 7 % 400000);
+    return rgb{static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8),
+               static_cast<std::uint8_t>(k)};
+  });
+  EXPECT_EQ(count_colours(large), 400000u);
+  large.alpha.assign(large.pixels.size(), 255);
+  large.alpha[5] = 128;
+  EXPECT_EQ(count_colours(large), 400001u);
 }
 
 // The colour space's figures are fixed to the bit: the Windows build must make
