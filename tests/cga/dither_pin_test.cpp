@@ -176,4 +176,32 @@ TEST(dithering, colours_on_the_hull_of_the_palette_are_aimed_at_as_they_are) {
   }
 }
 
+// Every corner of every cell of colours (16 a channel: each channel at 0
+// or F in its low digit), where error diffusion tells once a cell whether
+// its colours lie inside what the screen mixes, outside one face or
+// across: a cell taken for the wrong side moves a corner that its own test
+// would not, or leaves one that it would move. Held to the bit for
+// Floyd-Steinberg on three screens.
+TEST(dithering, every_corner_of_every_cell_of_colours_is_moved_as_its_own_test_says) {
+  const rgb_image corners = image_of(256, 128, [](int x, int y) {
+    const int n = y * 256 + x, cell = n / 8, corner = n % 8;
+    const auto channel = [&](int shift, int bit) {
+      return static_cast<std::uint8_t>((cell >> shift & 0xF) << 4 | ((corner >> bit & 1) != 0 ? 0xF : 0));
+    };
+    return rgb{channel(8, 0), channel(4, 1), channel(0, 2)};
+  });
+  const struct {
+    cga_choice choice;
+    std::uint64_t hash;
+  } cases[] = {
+      {choice_of(4, 1, true, 0), 15593461251742313859u},
+      {choice_of(4, 0, false, 1), 1386873682176349385u},
+      {choice_of(5, 2, true, 0), 7935075779521060355u},
+  };
+  for (const auto& k : cases) {
+    const quantized q = quantize(corners, k.choice, dither_kind::floyd_steinberg);
+    EXPECT_EQ(fnv(q.indices), k.hash) << k.choice.describe();
+  }
+}
+
 }  // namespace
