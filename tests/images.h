@@ -24,6 +24,23 @@ inline rgb_image flat(int width, int height, rgb colour) {
   return image_of(width, height, [colour](int, int) { return colour; });
 }
 
+// The FNV-1a hash of pixel values: a picture's result held to the bit in
+// one number.
+inline std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
+  return hash;
+}
+
+// A scrambled 32-bit value, for patchworks of colours no formula lines up.
+inline std::uint32_t scrambled(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  return x ^ (x >> 16);
+}
+
 // A generator of its own, so that the pictures below are the same on every
 // system and with every standard library.
 struct picture_noise {

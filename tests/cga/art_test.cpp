@@ -175,21 +175,6 @@ std::vector<cga_choice> every_choice(bool wide) {
   return all;
 }
 
-std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
-  return hash;
-}
-
-// A scrambled 32-bit value, for patchworks no formula lines up.
-std::uint32_t scrambled(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  return x ^ (x >> 16);
-}
-
 // Five scrambled colours in blocks of 4 x 3, more than a screen shows; and
 // the same with the first of them in the order of their keys (the least
 // red) sent to value 3.

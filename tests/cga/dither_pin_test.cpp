@@ -53,15 +53,6 @@ rgb_image saturated() {
   });
 }
 
-// A scrambled 32-bit value, for patchworks of colours no formula lines up.
-std::uint32_t scrambled(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  return x ^ (x >> 16);
-}
-
 // Blocks of 3 x 2 pixels, each of a colour of its own.
 rgb_image patchwork(int width, int height) {
   return image_of(width, height, [](int x, int y) {
@@ -69,12 +60,6 @@ rgb_image patchwork(int width, int height) {
     return rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
                static_cast<std::uint8_t>(r >> 16)};
   });
-}
-
-std::uint64_t fnv(const std::vector<std::uint8_t>& values) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const std::uint8_t v : values) hash = (hash ^ v) * 1099511628211u;
-  return hash;
 }
 
 struct pinned {

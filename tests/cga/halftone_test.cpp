@@ -197,9 +197,7 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
   };
   for (const auto& k : cases) {
     const quantized q = quantize(image, c, k.kind);
-    std::uint64_t hash = 14695981039346656037u;
-    for (const std::uint8_t v : q.indices) hash = (hash ^ v) * 1099511628211u;
-    EXPECT_EQ(hash, k.hash) << static_cast<int>(k.kind);
+    EXPECT_EQ(fnv(q.indices), k.hash) << static_cast<int>(k.kind);
     const auto middle = q.indices.begin() + 12 * 48;  // the first 16 of the middle row
     EXPECT_EQ(std::vector<std::uint8_t>(middle, middle + 16), k.first) << static_cast<int>(k.kind);
   }
@@ -224,9 +222,7 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);
-    std::uint64_t hash = 14695981039346656037u;
-    for (const std::uint8_t v : q.indices) hash = (hash ^ v) * 1099511628211u;
-    EXPECT_EQ(hash, c.hash) << c.what;
+    EXPECT_EQ(fnv(q.indices), c.hash) << c.what;
   }
 }
 
