@@ -30,6 +30,14 @@ constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f
 
 constexpr float ERROR_REACH = 0.5f;
 
+// A pixel's colour with the error it has been passed, in linear light (as
+// light adds up), bounded, so that what rounding leaves outside the hull
+// cannot pile up.
+linear_rgb bounded(const linear_rgb& c) {
+  return {std::clamp(c.r, -ERROR_REACH, 1 + ERROR_REACH), std::clamp(c.g, -ERROR_REACH, 1 + ERROR_REACH),
+          std::clamp(c.b, -ERROR_REACH, 1 + ERROR_REACH)};
+}
+
 // Plain error diffusion waits, in a dark or a light area, until the error
 // has grown to half the step to the next colour, so its first dots come late
 // and then in clumps, and thin dark lines vanish. So the choice counts the
@@ -441,9 +449,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
       linear_rgb* here = work.data() + y * stride + PAD + x;
-      const linear_rgb v{std::clamp(here->r, -ERROR_REACH, 1 + ERROR_REACH),
-                         std::clamp(here->g, -ERROR_REACH, 1 + ERROR_REACH),
-                         std::clamp(here->b, -ERROR_REACH, 1 + ERROR_REACH)};
+      const linear_rgb v = bounded(*here);
       const int index = choose(v, own[static_cast<std::size_t>(here - work.data())]);
       const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
@@ -486,12 +492,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
       const std::size_t i = at(x, y);
       int index = 0;
       if (alpha(x, y) != 0) {
-        // Light adds up, so the error is measured in linear light. It is
-        // bounded, so that what rounding leaves outside the hull cannot
-        // pile up.
-        const linear_rgb v{std::clamp(work[i].r, -ERROR_REACH, 1 + ERROR_REACH),
-                           std::clamp(work[i].g, -ERROR_REACH, 1 + ERROR_REACH),
-                           std::clamp(work[i].b, -ERROR_REACH, 1 + ERROR_REACH)};
+        const linear_rgb v = bounded(work[i]);
         index = choose(v, own[i]);
         const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
@@ -520,8 +521,6 @@ double mean_error_of(const rgb_image& image, const screen& s, const std::vector<
 
 struct gamut_memo::state {
   screen s;
-  std::array<int, 4> rgbi{};
-  int count = 0;
   std::unique_ptr<gamut> reach;
 };
 
@@ -536,11 +535,9 @@ void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind
   // A memo of another screen starts anew.
   gamut_memo own;
   gamut_memo& m = memo != nullptr ? *memo : own;
-  if (!m.kept || m.kept->count != s.count || m.kept->rgbi != s.rgbi) {
+  if (!m.kept || m.kept->s.count != s.count || m.kept->s.rgbi != s.rgbi) {
     m.kept = std::make_unique<gamut_memo::state>();
     m.kept->s = s;
-    m.kept->rgbi = s.rgbi;
-    m.kept->count = s.count;
     m.kept->reach = std::make_unique<gamut>(m.kept->s);
   }
   gamut& reach = *m.kept->reach;
