@@ -139,21 +139,14 @@ class source_labs {
   source_labs(const rgb_image& image, const screen& s) : image_(image), s_(s) {}
 
   oklab at(std::size_t i) {
-    const std::uint64_t key = key_of(image_.pixels[i], image_.alpha_at(i));
-    const std::size_t slot = (key * 0x9E3779B1u >> 12) & (SLOTS - 1);
-    if (keys_[slot] != key) {
-      keys_[slot] = key;
-      labs_[slot] = source_lab(image_, s_, i);
-    }
-    return labs_[slot];
+    return labs_.at(key_of(image_.pixels[i], image_.alpha_at(i)),
+                    [&] { return source_lab(image_, s_, i); });
   }
 
  private:
-  static constexpr std::size_t SLOTS = 4096;
   const rgb_image& image_;
   const screen& s_;
-  std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(SLOTS, ~std::uint64_t{0});
-  std::vector<oklab> labs_ = std::vector<oklab>(SLOTS);
+  kept_by_colour<oklab> labs_;
 };
 
 // The colours a screen can show by mixing its own, in linear light: the

@@ -323,15 +323,10 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   std::vector<oklab> labs;
   if (!diffused) {
     labs.resize(tried.pixels.size());
-    constexpr std::size_t SLOTS = 4096;
-    std::vector<std::uint32_t> keys(SLOTS, 0);  // the colour plus one; 0 for none
-    std::vector<oklab> kept(SLOTS);
+    kept_by_colour<oklab> kept;
     for (std::size_t i = 0; i < labs.size(); ++i) {
       const rgb c = canonical(tried.pixels[i]);
-      const std::uint32_t key = (key_of(c, 0) >> 8) + 1;
-      const std::size_t slot = (key * 0x9E3779B1u >> 12) & (SLOTS - 1);
-      if (keys[slot] != key) keys[slot] = key, kept[slot] = to_oklab(to_linear(c));
-      labs[i] = kept[slot];
+      labs[i] = kept.at(key_of(c, 0), [&] { return to_oklab(to_linear(c)); });
     }
   }
   struct trial_result {

@@ -162,18 +162,14 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     diffuse_error(image, choice, dither, q, with_error);
     return q;
   }
-  // Nearest colours and ordered mixes depend on the colour alone: each is
-  // kept in a small table by its colour, where art's few colours stay and a
-  // photo's, nearly all of their own, pass through without filling memory.
+  // Nearest colours and ordered mixes depend on the colour alone.
   struct colour_result {
     nearest_result nearest;
     bool mixed = false;
     mix m;
     float first_error = 0, second_error = 0;  // of the mix's two colours, when mixed
   };
-  constexpr std::size_t SLOTS = 4096;
-  std::vector<std::uint64_t> keys(SLOTS, 0);  // the key plus one; 0 for a free slot
-  std::vector<colour_result> results(SLOTS);
+  kept_by_colour<colour_result> results;
   std::optional<mix_table> mixes;
   double total = 0;
   // The pixel's place, kept as it goes rather than divided out.
@@ -181,29 +177,26 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
-    const std::uint64_t key = std::uint64_t{key_of(c, a)} + 1;
-    const std::size_t slot = static_cast<std::size_t>(key * 0x9E3779B97F4A7C15u >> 40) & (SLOTS - 1);
-    colour_result& r = results[slot];
-    if (keys[slot] != key) {
-      keys[slot] = key;
-      r = colour_result{};
+    const colour_result& r = results.at(key_of(c, a), [&] {
+      colour_result made;
       entry e;
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
       e.lab = pixel_labs != nullptr ? (*pixel_labs)[i] : to_oklab(e.linear);
-      r.nearest = nearest_for(s, e);
+      made.nearest = nearest_for(s, e);
       // Colours shown exactly, and transparent pixels, stay undithered.
-      if (dither == dither_kind::ordered && r.nearest.error > 0) {
+      if (dither == dither_kind::ordered && made.nearest.error > 0) {
         const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
         const oklab lab = a == 255 ? e.lab : to_oklab(v);
         if (!mixes) mixes.emplace(s);
-        r.mixed = true;
-        r.m = mixes->best(v, lab);
-        r.first_error = distance(lab, s.lab[r.m.first]);
-        r.second_error = distance(lab, s.lab[r.m.second]);
+        made.mixed = true;
+        made.m = mixes->best(v, lab);
+        made.first_error = distance(lab, s.lab[made.m.first]);
+        made.second_error = distance(lab, s.lab[made.m.second]);
       }
-    }
+      return made;
+    });
     int index = r.nearest.index;
     float error = r.nearest.error;
     if (r.mixed) {

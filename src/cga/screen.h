@@ -67,6 +67,30 @@ std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
 // holds (its Oklab left out); `at` is moved past the run.
 entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);
 
+// A value worked out for each colour (by its key_of), kept in a small table
+// by colour: a picture's repeated colours are worked out once, and a
+// photo's, nearly all of their own, pass through without filling memory.
+template <class V>
+class kept_by_colour {
+ public:
+  // The value kept for key, or make()'s, kept in its place.
+  template <class Make>
+  V& at(std::uint32_t key, Make make) {
+    const std::uint64_t k = std::uint64_t{key} + 1;  // 0 marks a free slot
+    const auto slot = static_cast<std::size_t>(k * 0x9E3779B97F4A7C15u >> 40) & (SLOTS - 1);
+    if (keys_[slot] != k) {
+      keys_[slot] = k;
+      values_[slot] = make();
+    }
+    return values_[slot];
+  }
+
+ private:
+  static constexpr std::size_t SLOTS = 4096;
+  std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(SLOTS, 0);
+  std::vector<V> values_ = std::vector<V>(SLOTS);
+};
+
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
 nearest_result nearest_for(const screen& s, const entry& e);
