@@ -412,38 +412,53 @@ std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, 
   return work;
 }
 
-// For a wholly opaque picture, the same diffusion with less to test: the
-// rows are padded by PAD pixels either side and PAD rows below, where the
-// error that falls outside the picture lands and is never read.
+// For a wholly opaque picture, the same diffusion with less to test and
+// little memory: the rows are padded by PAD pixels either side, where the
+// error that falls outside the picture lands and is never read, and only
+// the rows the error reaches are held, in turn (a photo's rows whole would
+// be megabytes, each page of them faulted in afresh). A row is filled with
+// its own colours just before the first error reaches it, so each pixel's
+// sums are made in the same order as over the whole picture at once.
 template <std::size_t N>
 void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N],
                     float error_weight, quantized& q, gamut& reach) {
   constexpr int PAD = 2;
+  int reach_down = 0;
+  for (const tap& t : taps) reach_down = std::max(reach_down, t.dy);
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
+  const int held = reach_down + 1;
   const auto stride = static_cast<std::ptrdiff_t>(w) + 2 * PAD;
-  std::vector<linear_rgb> work(static_cast<std::size_t>((rows + PAD) * stride));
-  // The first lead rows mirror the picture's top.
-  for (int y = 0; y < rows; ++y) {
+  std::vector<linear_rgb> work(static_cast<std::size_t>(held * stride));
+  std::vector<linear_rgb> own(work.size());
+  // Row y of the diffusion, in its place; the first lead rows mirror the
+  // picture's top.
+  const auto row = [&](int y) { return static_cast<std::ptrdiff_t>(y % held) * stride + PAD; };
+  const auto fill = [&](int y) {
     const rgb* from = image.pixels.data() + static_cast<std::ptrdiff_t>(y < lead ? lead - 1 - y : y - lead) * w;
-    linear_rgb* to = work.data() + y * stride + PAD;
+    linear_rgb* to = work.data() + row(y);
     for (int x = 0; x < w; ++x) to[x] = reach.map(canonical(from[x]));
-  }
-  const std::vector<linear_rgb> own = work;
+    std::copy_n(to, w, own.data() + row(y));
+  };
   const colour_chooser choose(s, error_weight);
-  std::ptrdiff_t forward[N], backward[N];
-  for (std::size_t k = 0; k < N; ++k) {
-    forward[k] = taps[k].dy * stride + taps[k].dx;
-    backward[k] = taps[k].dy * stride - taps[k].dx;
-  }
+  for (int y = 0; y < std::min(rows, reach_down); ++y) fill(y);
   for (int y = 0; y < rows; ++y) {
+    if (y + reach_down < rows) fill(y + reach_down);
     const bool backwards = (y + lead) % 2 == 1;
-    const std::ptrdiff_t* to = backwards ? backward : forward;
+    // Where each tap lands from this row; a row below the ring's last
+    // wraps round to its start.
+    std::ptrdiff_t to[N];
+    for (std::size_t k = 0; k < N; ++k) {
+      const int down = (y % held + taps[k].dy) % held;
+      to[k] = static_cast<std::ptrdiff_t>(down - y % held) * stride + (backwards ? -taps[k].dx : taps[k].dx);
+    }
     std::uint8_t* out = y >= lead ? q.indices.data() + static_cast<std::ptrdiff_t>(y - lead) * w : nullptr;
+    linear_rgb* line = work.data() + row(y);
+    const linear_rgb* own_line = own.data() + row(y);
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
-      linear_rgb* here = work.data() + y * stride + PAD + x;
+      linear_rgb* here = line + x;
       const linear_rgb v = bounded(*here);
-      const int index = choose(v, own[static_cast<std::size_t>(here - work.data())]);
+      const int index = choose(v, own_line[x]);
       const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
       for (std::size_t k = 0; k < N; ++k) {
