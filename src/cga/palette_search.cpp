@@ -377,9 +377,10 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
-  if (candidates.size() == 1) return {candidates.front(), 0, {}, {}};
+  if (candidates.size() == 1) return {candidates.front(), 0, {}, {}, {}};
   const std::vector<std::uint32_t> keys = colour_keys(image);
   const std::size_t distinct = distinct_keys(keys);
+  const std::size_t colours = colour_count_of(image, keys);
   // The colours to judge by, and merged coarsely for a first guess of each
   // candidate, to judge the likely best first and to pass over those far
   // from it.
@@ -411,6 +412,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   while (whole.size() > 1 && whole.back().total > whole.front().total * close) whole.pop_back();
 
   palette_fit fit;
+  fit.colours = colours;
   fit.choice = candidates[whole.front().order];
   const std::size_t n = image.pixels.size();
   fit.mean_error = n == 0 ? 0 : whole.front().total / static_cast<double>(n);

@@ -34,6 +34,9 @@ struct palette_fit {
   // search made it (at the picture's own size, or for error diffusion
   // whole after the trial at half size, with the moves the trial found).
   std::optional<quantized> dithered;
+  // The picture's colours as count_colours counts them, when the search
+  // sorted them.
+  std::optional<std::size_t> colours;
 };
 
 // The candidate whose nearest colours are closest to the picture's pixels,

@@ -217,12 +217,7 @@ std::size_t count_colours(const rgb_image& image) {
   // through the cache; a larger one with its opaque colours as bits of
   // every RGB colour (2 MiB, touched at random), the others by their keys,
   // a run of one key taken once, sorted.
-  if (image.pixels.size() <= SORTED_COUNT_LIMIT) {
-    std::vector<std::uint32_t> keys(image.pixels.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(image.pixels[i], image.alpha_at(i));
-    sort_keys(keys);
-    return distinct_keys(keys);
-  }
+  if (image.pixels.size() <= SORTED_COUNT_LIMIT) return colour_count_of(image, colour_keys(image));
   std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
   std::vector<std::uint32_t> keys;
   std::size_t count = 0;

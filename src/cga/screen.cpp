@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace cga_colours {
@@ -68,6 +69,17 @@ std::size_t distinct_keys(const std::vector<std::uint32_t>& keys) {
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
   return distinct;
+}
+
+std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& keys) {
+  // The keys take dark yellow as colour 6: at an opacity where the picture
+  // has both, one key stands for two colours.
+  std::bitset<256> yellow, six;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (image.pixels[i] == DARK_YELLOW) yellow.set(image.alpha_at(i));
+    if (image.pixels[i] == RGBI_COLOURS[6]) six.set(image.alpha_at(i));
+  }
+  return distinct_keys(keys) + (yellow & six).count();
 }
 
 entry run_colour(const std::vector<std::uint32_t>& keys, std::size_t& at) {

@@ -63,6 +63,10 @@ std::vector<std::uint32_t> colour_keys(const rgb_image& image);
 std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& sorted_keys, bool with_lab);
 // How many of the sorted keys differ.
 std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
+// How many colours the picture has, with their opacity, dark yellow apart
+// from colour 6, from its colour_keys: its search and its summary then sort
+// the pixels once.
+std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys);
 // The colour of the run of equal keys that starts at `at`, and how many it
 // holds (its Oklab left out); `at` is moved past the run.
 entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);

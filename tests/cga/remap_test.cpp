@@ -334,6 +334,18 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
         image_of(n, 1, [n](int x, int) { return x < n / 2 ? RGBI_COLOURS[4] : RGBI_COLOURS[9]; });
     EXPECT_EQ(count_colours(halves), n == 1 ? 1u : 2u) << n;
   }
+  // Dark yellow and colour 6 are two colours, though the palette search
+  // takes them as one, and so is each at another opacity.
+  rgb_image yellows = image_of(4, 1, [](int x, int) {
+    return x % 2 == 0 ? rgb{0xAA, 0xAA, 0x00} : RGBI_COLOURS[6];
+  });
+  EXPECT_EQ(count_colours(yellows), 2u);
+  yellows.alpha = {255, 255, 128, 128};
+  EXPECT_EQ(count_colours(yellows), 4u);
+  yellows.alpha = {255, 128, 128, 255};
+  EXPECT_EQ(count_colours(yellows), 4u);
+  yellows.alpha = {255, 128, 255, 7};
+  EXPECT_EQ(count_colours(yellows), 3u);
   // A picture past 2^18 pixels is counted in bits of every RGB colour:
   // 400,000 colours, many apart in their lowest bits alone, each more than
   // once, and one partly transparent pixel more.

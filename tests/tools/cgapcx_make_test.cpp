@@ -102,6 +102,27 @@ TEST_F(make_tool_test, verbose_gives_both_measures_of_the_choice_and_the_runner_
             "L* 0.7916\n");
 }
 
+TEST_F(make_tool_test, counts_dark_yellow_and_colour_6_as_two_input_colours_however_chosen) {
+  // 256 greys, and dark yellow beside colour 6 in the top row: the
+  // palette search takes the two as one, and the summary does not.
+  const rgb_image picture = image_of(320, 200, [](int x, int y) {
+    if (y == 0 && x == 0) return rgb{0xAA, 0xAA, 0x00};
+    if (y == 0 && x == 1) return rgb{0xAA, 0x55, 0x00};
+    const auto v = static_cast<std::uint8_t>(x * 255 / 319);
+    return rgb{v, v, v};
+  });
+  write_file(dir / "greys.png", write_png(picture));
+  for (const std::vector<std::string>& choice :
+       {std::vector<std::string>{}, {"--palette", "1-high", "--background", "0"}})
+    for (const char* dither : {"none", "floyd-steinberg"}) {
+      std::vector<std::string> args{"make", "greys.png", "out.pcx", "--dither", dither};
+      args.insert(args.end(), choice.begin(), choice.end());
+      const run_result r = cgapcx(dir, args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("; 258 input colours; "), std::string::npos) << dither << r.err;
+    }
+}
+
 TEST_F(make_tool_test, takes_the_palette_background_foreground_and_dither_given) {
   const rgb_image ramp = image_of(320, 200, [](int x, int y) {
     return rgb{static_cast<std::uint8_t>(x * 255 / 319), static_cast<std::uint8_t>(y), 0x40};

@@ -35,6 +35,7 @@ struct conversion {
   cga_choice choice;
   quantized q;
   std::optional<cga_choice> runner_up;  // for --verbose, when there was one
+  std::optional<std::size_t> colours;   // the picture's colours, if the search counted them
   std::string error;                    // why the pins cannot be kept
 };
 
@@ -73,6 +74,7 @@ conversion convert(const rgb_image& image, const choice_request& request, const 
     palette_fit fit = choose_palette(image, candidate_choices(photo), o.dither);
     c.choice = fit.choice;
     c.runner_up = fit.runner_up;
+    c.colours = fit.colours;
     // The search may have dithered the picture so already.
     c.q = fit.dithered && o.dither != dither_kind::best ? std::move(*fit.dithered)
                                                          : quantize(image, fit.choice, o.dither);
@@ -106,16 +108,13 @@ std::string looks(const char* role, const rgb_image& image, const cga_choice& ch
          text;
 }
 
-// The picture at the screen's size into `image`, or why not. Flat art a
-// whole number of times the screen's size is reduced by blocks, with or
-// without --fit, so that an export at twice the size comes back as drawn;
-// fitted flat art without dithering keeps to its own colours.
+// The picture at the screen's size into `image` (not called for one that
+// is), or why not. Flat art a whole number of times the screen's size is
+// reduced by blocks, with or without --fit, so that an export at twice the
+// size comes back as drawn; fitted flat art without dithering keeps to its
+// own colours.
 std::string to_screen(const rgb_image& source, rgb_image& image, const make_options& o,
                       int width) {
-  if (source.width == width && source.height == SCREEN_HEIGHT) {
-    image = source;
-    return {};
-  }
   const bool art = is_flat_art(source);
   const int factor = whole_factor(source.width, source.height, width, SCREEN_HEIGHT);
   if (art && factor > 1) {
@@ -146,11 +145,17 @@ class colour_count {
     } catch (const std::system_error&) {
     }
   }
-  std::size_t get() { return counted_.valid() ? counted_.get() : count_colours(image_); }
+  // The count, when another part has made it for the same picture.
+  void take(std::optional<std::size_t> count) { known_ = count.value_or(0); }
+  std::size_t get() {
+    if (counted_.valid()) return counted_.get();
+    return known_ != 0 ? known_ : count_colours(image_);
+  }
 
  private:
   const rgb_image& image_;
   std::future<std::size_t> counted_;
+  std::size_t known_ = 0;  // 0 when not known: a picture has a colour
 };
 
 // Whether the picture, at the size its header gives, can reach the screen
@@ -220,14 +225,19 @@ command_end run_make(const make_options& o, std::FILE* err) {
         "--foreground is for 640 x 200 (--mode 640); 320 x 200 takes --palette and "
         "--background");
   const int width = request.wide ? 640 : 320;
-  rgb_image image;
-  if (const std::string why = to_screen(picture, image, o, width); !why.empty())
-    return fail(err, o.input, why);
-
+  // The picture itself when it is at the screen's size, else a copy made so.
+  rgb_image scaled;
+  if (picture.width != width || picture.height != SCREEN_HEIGHT)
+    if (const std::string why = to_screen(picture, scaled, o, width); !why.empty())
+      return fail(err, o.input, why);
+  const bool as_read = picture.width == width && picture.height == SCREEN_HEIGHT;
   // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
-  if (is_flat_art(image)) image = with_rgbi_colours(std::move(image));
+  if (is_flat_art(as_read ? picture : scaled))
+    scaled = with_rgbi_colours(as_read ? rgb_image(picture) : std::move(scaled));
+  const rgb_image& image = as_read && scaled.pixels.empty() ? picture : scaled;
   const conversion fit = convert(image, request, o);
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
+  if (&image == &picture) input_colours.take(fit.colours);
   if (o.exact)
     if (const std::string why = exact_refusal(image, fit.choice); !why.empty())
       return fail(err, o.input, why);
