@@ -5,6 +5,10 @@
 #include <iterator>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The C libraries' powf and cbrtf differ in their last bits from one system to
 // another (glibc's and mingw-w64's do), and error diffusion carries such a bit
 // on into other pixels, so the Windows build would make other pictures than
@@ -175,3 +179,95 @@ oklab to_oklab(linear_rgb c) {
           0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
 }
 
+
+#if defined(__SSE2__)
+namespace {
+
+// cube_root of two lanes of doubles, each the magnitude of a float that is
+// neither 0 nor infinite nor NaN (cube_root's order of operations, two
+// lanes at a time; only the table's entries are read lane by lane).
+__m128d roots_of_magnitudes(__m128d d) {
+  const __m128i bits = _mm_castpd_si128(d);
+  const __m128i exponents = _mm_srli_epi64(bits, 52), pieces = _mm_srli_epi64(bits, 44);
+  const auto e0 = static_cast<int>(_mm_cvtsi128_si32(exponents));
+  const auto e1 = static_cast<int>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(exponents, exponents)));
+  const auto p0 = static_cast<int>(_mm_cvtsi128_si32(pieces) & 0xFF);
+  const auto p1 = static_cast<int>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(pieces, pieces)) & 0xFF);
+  const cube_root_step& s0 = CUBE_ROOT_STEPS.at[e0 - 1022 + CUBE_ROOT_BIAS];
+  const cube_root_step& s1 = CUBE_ROOT_STEPS.at[e1 - 1022 + CUBE_ROOT_BIAS];
+  const cube_root_guess& g0 = CUBE_ROOT_GUESSES.at[s0.part][p0];
+  const cube_root_guess& g1 = CUBE_ROOT_GUESSES.at[s1.part][p1];
+  const __m128i mantissa = _mm_set1_epi64x(0x000FFFFFFFFFFFFF);
+  const __m128d m = _mm_mul_pd(
+      _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, mantissa), _mm_set1_epi64x(std::int64_t{1022} << 52))),
+      _mm_setr_pd(s0.factor, s1.factor));
+  const __m128d from = _mm_setr_pd((0.5 + p0 / 512.0) * s0.factor, (0.5 + p1 / 512.0) * s1.factor);
+  __m128d y = _mm_add_pd(_mm_setr_pd(g0.start, g1.start),
+                         _mm_mul_pd(_mm_setr_pd(g0.slope, g1.slope), _mm_sub_pd(m, from)));
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d y3 = _mm_mul_pd(_mm_mul_pd(y, y), y);
+  y = _mm_mul_pd(y, _mm_div_pd(_mm_add_pd(y3, _mm_mul_pd(two, m)), _mm_add_pd(_mm_mul_pd(two, y3), m)));
+  return _mm_mul_pd(y, _mm_setr_pd(s0.scale, s1.scale));
+}
+
+// cube_root of four lanes. A lane of 0, infinity or NaN comes back as it
+// is, and takes the root of 1/2 meanwhile; the others, their magnitude's
+// root with their sign.
+__m128 cube_roots(__m128 x) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 magnitude = _mm_andnot_ps(sign, x);
+  const __m128 plain = _mm_and_ps(_mm_cmpneq_ps(x, _mm_setzero_ps()),
+                                  _mm_cmplt_ps(magnitude, _mm_set1_ps(INFINITY)));
+  const __m128 taken = _mm_or_ps(_mm_and_ps(plain, magnitude), _mm_andnot_ps(plain, _mm_set1_ps(0.5f)));
+  const __m128 low = _mm_cvtpd_ps(roots_of_magnitudes(_mm_cvtps_pd(taken)));
+  const __m128 high = _mm_cvtpd_ps(roots_of_magnitudes(_mm_cvtps_pd(_mm_movehl_ps(taken, taken))));
+  const __m128 roots = _mm_or_ps(_mm_movelh_ps(low, high), _mm_and_ps(sign, x));
+  return _mm_or_ps(_mm_and_ps(plain, roots), _mm_andnot_ps(plain, x));
+}
+
+// a * x + b * y + c * z, lane by lane, in that order.
+__m128 weighed(float a, __m128 x, float b, __m128 y, float c, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), y)),
+                    _mm_mul_ps(_mm_set1_ps(c), z));
+}
+
+// a * x + b * y - c * z, lane by lane, in that order.
+__m128 weighed_less(float a, __m128 x, float b, __m128 y, float c, __m128 z) {
+  return _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), y)),
+                    _mm_mul_ps(_mm_set1_ps(c), z));
+}
+
+}  // namespace
+
+void cube_roots(const float (&x)[4], float (&roots)[4]) {
+  _mm_storeu_ps(roots, cube_roots(_mm_loadu_ps(x)));
+}
+
+void to_oklab(const linear_rgb (&c)[4], oklab (&labs)[4]) {
+  const __m128 r = _mm_setr_ps(c[0].r, c[1].r, c[2].r, c[3].r);
+  const __m128 g = _mm_setr_ps(c[0].g, c[1].g, c[2].g, c[3].g);
+  const __m128 b = _mm_setr_ps(c[0].b, c[1].b, c[2].b, c[3].b);
+  const __m128 l3 = cube_roots(weighed(0.4122214708f, r, 0.5363325363f, g, 0.0514459929f, b));
+  const __m128 m3 = cube_roots(weighed(0.2119034982f, r, 0.6806995451f, g, 0.1073969566f, b));
+  const __m128 s3 = cube_roots(weighed(0.0883024619f, r, 0.2817188376f, g, 0.6299787005f, b));
+  alignas(16) float l[4], a[4], bb[4];
+  _mm_store_ps(l, weighed_less(0.2104542553f, l3, 0.7936177850f, m3, 0.0040720468f, s3));
+  // 1.978 l - 2.429 m + 0.451 s, as to_oklab adds them.
+  _mm_store_ps(a, _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.9779984951f), l3),
+                                        _mm_mul_ps(_mm_set1_ps(2.4285922050f), m3)),
+                             _mm_mul_ps(_mm_set1_ps(0.4505937099f), s3)));
+  _mm_store_ps(bb, weighed_less(0.0259040371f, l3, 0.7827717662f, m3, 0.8086757660f, s3));
+  for (int k = 0; k < 4; ++k) labs[k] = {l[k], a[k], bb[k]};
+}
+
+#else
+
+void cube_roots(const float (&x)[4], float (&roots)[4]) {
+  for (int k = 0; k < 4; ++k) roots[k] = cube_root(x[k]);
+}
+
+void to_oklab(const linear_rgb (&c)[4], oklab (&labs)[4]) {
+  for (int k = 0; k < 4; ++k) labs[k] = to_oklab(c[k]);
+}
+
+#endif

@@ -117,6 +117,10 @@ inline linear_rgb to_linear(rgb c) {
 }
 rgb to_srgb(linear_rgb colour);
 oklab to_oklab(linear_rgb colour);
+// Four at once, each as cube_root and to_oklab give it: the same
+// arithmetic, taken two or four lanes at a time where the processor can.
+void cube_roots(const float (&x)[4], float (&roots)[4]);
+void to_oklab(const linear_rgb (&colours)[4], oklab (&labs)[4]);
 inline oklab to_oklab(rgb colour) { return to_oklab(to_linear(colour)); }
 
 // The Euclidean distance in Oklab; about 0.02 is the smallest difference

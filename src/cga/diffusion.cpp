@@ -113,11 +113,11 @@ class colour_chooser {
 // first row inherits the error a picture that went on upwards would pass.
 constexpr int WARM_ROWS = 16;
 
-// A pixel's colour in Oklab, blended onto the background.
-oklab source_lab(const rgb_image& image, const screen& s, std::size_t i) {
+// A pixel's colour in linear light, blended onto the background.
+linear_rgb source_light(const rgb_image& image, const screen& s, std::size_t i) {
   const linear_rgb c = to_linear(canonical(image.pixels[i]));
   const std::uint8_t a = image.alpha_at(i);
-  return to_oklab(a == 255 ? c : blend(c, s.linear[0], a));
+  return a == 255 ? c : blend(c, s.linear[0], a);
 }
 
 // A colour outside the hull is moved to where it looks nearest, but with
@@ -131,23 +131,6 @@ float mapped_distance(const oklab& x, const oklab& y) {
   const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
   return LIGHT_WEIGHT * dl * dl + da * da + db * db;
 }
-
-// source_lab, kept for the colours last seen: a photo's pixels repeat their
-// colours many times over, and each costs three cube roots.
-class source_labs {
- public:
-  source_labs(const rgb_image& image, const screen& s) : image_(image), s_(s) {}
-
-  oklab at(std::size_t i) {
-    return labs_.at(key_of(image_.pixels[i], image_.alpha_at(i)),
-                    [&] { return source_lab(image_, s_, i); });
-  }
-
- private:
-  const rgb_image& image_;
-  const screen& s_;
-  kept_by_colour<oklab> labs_;
-};
 
 // The colours a screen can show by mixing its own, in linear light: the
 // convex hull of its colours. A colour outside it cannot be dithered to;
@@ -516,12 +499,36 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
   }
 }
 
-// The mean Oklab distance of each pixel to its colour.
+// The mean Oklab distance of each pixel to its colour. Each colour's Oklab
+// costs three cube roots: those of colours seen last are kept (art repeats
+// its few), and the others (a photo's, nearly all of their own) are worked
+// out four at a time.
 double mean_error_of(const rgb_image& image, const screen& s, const std::vector<std::uint8_t>& indices) {
   double total = 0;
-  source_labs labs(image, s);
-  for (std::size_t i = 0; i < indices.size(); ++i)
-    total += distance(labs.at(i), s.lab[static_cast<std::size_t>(indices[i])]);
+  kept_by_colour<oklab> kept;
+  for (std::size_t i = 0; i < indices.size(); i += 4) {
+    const std::size_t count = std::min<std::size_t>(4, indices.size() - i);
+    std::uint32_t keys[4];
+    oklab labs[4], made[4];
+    linear_rgb missing[4];
+    std::size_t which[4], misses = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      keys[k] = key_of(image.pixels[i + k], image.alpha_at(i + k));
+      if (const oklab* lab = kept.find(keys[k])) {
+        labs[k] = *lab;
+      } else {
+        which[misses] = k;
+        missing[misses++] = source_light(image, s, i + k);
+      }
+    }
+    if (misses > 0) to_oklab(missing, made);
+    for (std::size_t m = 0; m < misses; ++m) {
+      labs[which[m]] = made[m];
+      kept.keep(keys[which[m]], made[m]);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      total += distance(labs[k], s.lab[static_cast<std::size_t>(indices[i + k])]);
+  }
   return indices.empty() ? 0 : total / static_cast<double>(indices.size());
 }
 

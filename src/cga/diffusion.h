@@ -12,7 +12,7 @@
 
 // Where error diffusion moves the colours that a screen cannot mix, worked
 // out as a picture needs them: kept from one picture to another on the
-// same screen (a picture tried at half its size, then dithered whole),
+// same screen (a picture tried at a smaller size, then dithered whole),
 // which then gives the same pixels at less cost.
 class gamut_memo {
  public:

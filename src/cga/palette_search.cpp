@@ -227,7 +227,10 @@ constexpr double FAR = 1.3;
 constexpr int MIX_PARTS = 8;
 constexpr int GUESS_MIX_PARTS = 4;
 
-// Pictures at least this wide and high are tried at half their size.
+// Pictures at least this wide and high are tried at half their size, and
+// those at least twice as wide and high at a quarter (80 x 50 for a screen
+// of 320 x 200): on every photo of the bench the trials so rank the near
+// palettes as the whole picture does, at a sixteenth of its cost.
 constexpr int HALVED_FROM = 64;
 
 // The picture at half its size (rounded down), each pixel the mean of two
@@ -305,15 +308,19 @@ class judge {
   double nearest_share_;
 };
 
-// Dithers the near candidates (a large picture at half its size, which
-// ranks them as the whole does at a quarter of the cost) and takes the one
-// whose picture looks nearest to the source, and the next as runner-up.
+// Dithers the near candidates (a large picture at a half or a quarter of
+// its size) and takes the one whose picture looks nearest to the source,
+// and the next as runner-up.
 void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& candidates,
                       const std::vector<judged>& near, dither_kind dither, palette_fit& fit) {
   const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
   const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
-  const rgb_image half = halve ? halved(image) : rgb_image{};
-  const rgb_image& tried = halve ? half : image;
+  rgb_image smaller;
+  if (halve) {
+    smaller = halved(image);
+    if (smaller.width >= HALVED_FROM && smaller.height >= HALVED_FROM) smaller = halved(smaller);
+  }
+  const rgb_image& tried = halve ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
   if (!clear) shared.emplace(tried, linear_rgb{});
@@ -364,7 +371,7 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   if (!halve) {
     fit.dithered = std::move(won.q);
   } else if (diffused && dither != dither_kind::best) {
-    // The whole picture, with the moves its half already worked out.
+    // The whole picture, with the moves its trial already worked out.
     quantized whole;
     whole.indices.assign(image.pixels.size(), 0);
     diffuse_error(image, fit.choice, dither, whole, true, &won.memo);

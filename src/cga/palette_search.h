@@ -32,7 +32,8 @@ struct palette_fit {
   // When dithering the closest candidates settled the choice: the picture
   // as quantize gives it with the choice and the same dither, if the
   // search made it (at the picture's own size, or for error diffusion
-  // whole after the trial at half size, with the moves the trial found).
+  // whole after the trial at a smaller size, with the moves the trial
+  // found).
   std::optional<quantized> dithered;
   // The picture's colours as count_colours counts them, when the search
   // sorted them.

@@ -80,16 +80,31 @@ class kept_by_colour {
   // The value kept for key, or make()'s, kept in its place.
   template <class Make>
   V& at(std::uint32_t key, Make make) {
-    const std::uint64_t k = std::uint64_t{key} + 1;  // 0 marks a free slot
-    const auto slot = static_cast<std::size_t>(k * 0x9E3779B97F4A7C15u >> 40) & (SLOTS - 1);
-    if (keys_[slot] != k) {
-      keys_[slot] = k;
+    const std::size_t slot = slot_of(key);
+    if (keys_[slot] != std::uint64_t{key} + 1) {
+      keys_[slot] = std::uint64_t{key} + 1;
       values_[slot] = make();
     }
     return values_[slot];
   }
 
+  // The value kept for key, or null; and a value to keep for it.
+  const V* find(std::uint32_t key) const {
+    const std::size_t slot = slot_of(key);
+    return keys_[slot] == std::uint64_t{key} + 1 ? &values_[slot] : nullptr;
+  }
+  void keep(std::uint32_t key, const V& value) {
+    const std::size_t slot = slot_of(key);
+    keys_[slot] = std::uint64_t{key} + 1;
+    values_[slot] = value;
+  }
+
  private:
+  static std::size_t slot_of(std::uint32_t key) {
+    const std::uint64_t k = std::uint64_t{key} + 1;  // 0 marks a free slot
+    return static_cast<std::size_t>(k * 0x9E3779B97F4A7C15u >> 40) & (SLOTS - 1);
+  }
+
   static constexpr std::size_t SLOTS = 4096;
   std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(SLOTS, 0);
   std::vector<V> values_ = std::vector<V>(SLOTS);
