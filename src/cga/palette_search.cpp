@@ -233,24 +233,26 @@ constexpr int GUESS_MIX_PARTS = 4;
 // palettes as the whole picture does, at a sixteenth of its cost.
 constexpr int HALVED_FROM = 64;
 
-// The picture at half its size (rounded down), each pixel the mean of two
-// by two in linear light, opaque where any of them is.
-rgb_image halved(const rgb_image& image) {
+// The picture at 1 / factor of its size each way (rounded down), each
+// pixel the mean of factor x factor in linear light, opaque where any of
+// them is.
+rgb_image shrunk(const rgb_image& image, int factor) {
   rgb_image out;
-  out.width = image.width / 2;
-  out.height = image.height / 2;
+  out.width = image.width / factor;
+  out.height = image.height / factor;
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   if (!image.alpha.empty()) out.alpha.resize(out.pixels.size());
+  const auto share = static_cast<float>(factor * factor);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       linear_rgb sum;
       int alpha = 0;
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const std::size_t i = static_cast<std::size_t>(2 * y + dy) * static_cast<std::size_t>(image.width) +
-                                static_cast<std::size_t>(2 * x + dx);
+      for (int dy = 0; dy < factor; ++dy)
+        for (int dx = 0; dx < factor; ++dx) {
+          const std::size_t i = static_cast<std::size_t>(factor * y + dy) * static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(factor * x + dx);
           const linear_rgb c = to_linear(canonical(image.pixels[i]));
-          sum.r += c.r / 4, sum.g += c.g / 4, sum.b += c.b / 4;
+          sum.r += c.r / share, sum.g += c.g / share, sum.b += c.b / share;
           alpha = std::max<int>(alpha, image.alpha_at(i));
         }
       const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
@@ -316,10 +318,7 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
   const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
   rgb_image smaller;
-  if (halve) {
-    smaller = halved(image);
-    if (smaller.width >= HALVED_FROM && smaller.height >= HALVED_FROM) smaller = halved(smaller);
-  }
+  if (halve) smaller = shrunk(image, image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? 4 : 2);
   const rgb_image& tried = halve ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;

@@ -1,6 +1,7 @@
 #include "remap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -150,6 +151,23 @@ class mix_table {
 
 constexpr std::size_t SORTED_COUNT_LIMIT = std::size_t{1} << 18;
 
+// The Oklab of the colours of pixels i to i + 3 (those the picture has),
+// four at once, when one of them is not kept yet (a photo's nearly all are
+// new); else nothing is worked out, as the kept results are used.
+template <class Kept>
+std::array<oklab, 4> labs_of_block(const rgb_image& image, std::size_t i, const Kept& kept) {
+  linear_rgb light[4];
+  bool wanted = false;
+  for (std::size_t k = 0; k < 4 && i + k < image.pixels.size(); ++k) {
+    const rgb c = canonical(image.pixels[i + k]);
+    light[k] = to_linear(c);
+    wanted = wanted || kept.find(key_of(c, image.alpha_at(i + k))) == nullptr;
+  }
+  oklab labs[4];
+  if (wanted) to_oklab(light, labs);
+  return {labs[0], labs[1], labs[2], labs[3]};
+}
+
 }  // namespace
 
 quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind dither,
@@ -174,7 +192,9 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
   double total = 0;
   // The pixel's place, kept as it goes rather than divided out.
   std::size_t x = 0, y = 0;
+  std::array<oklab, 4> block_labs;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (i % 4 == 0 && pixel_labs == nullptr) block_labs = labs_of_block(image, i, results);
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
     const colour_result& r = results.at(key_of(c, a), [&] {
@@ -183,7 +203,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
-      e.lab = pixel_labs != nullptr ? (*pixel_labs)[i] : to_oklab(e.linear);
+      e.lab = pixel_labs != nullptr ? (*pixel_labs)[i] : block_labs[i % 4];
       made.nearest = nearest_for(s, e);
       // Colours shown exactly, and transparent pixels, stay undithered.
       if (dither == dither_kind::ordered && made.nearest.error > 0) {
