@@ -41,41 +41,66 @@ linear_rgb bounded(const linear_rgb& c) {
 // Plain error diffusion waits, in a dark or a light area, until the error
 // has grown to half the step to the next colour, so its first dots come late
 // and then in clumps, and thin dark lines vanish. So the choice counts the
-// error a pixel has been passed this many times over: in a nearly flat tone
-// the dots come as soon as the error calls for one and spread out evenly.
-// Only the choice weighs it so; the error passed on is that of the colour
-// itself, so the mean is kept, and a pixel of a screen colour that has been
-// passed no error keeps its colour. On the bench's photos this lowers the
-// blurred error and raises the SSIM of lightness, at both widths. Atkinson
-// counts it less: weighed as much, it would reach mixes that the palette
-// choice, which knows it loses a quarter of the error, takes it not to.
-constexpr float FLOYD_STEINBERG_ERROR_WEIGHT = 4;
-constexpr float ATKINSON_ERROR_WEIGHT = 1.5f;
-
-// And the choice weighs a difference in luminance this much more (squared)
-// than the same difference in linear light: the picture's structure lies in
-// its lightness, so of two colours about as near, the one of the nearer
-// lightness draws it better.
-constexpr float LUMINANCE_WEIGHT = 8;
+// error a pixel has been passed error_weight times over: in a nearly flat
+// tone the dots come as soon as the error calls for one and spread out
+// evenly. Only the choice weighs it so; the error passed on is that of the
+// colour itself, so the mean is kept, and a pixel of a screen colour that
+// has been passed no error keeps its colour. On the bench's photos this
+// lowers the blurred error and raises the SSIM of lightness, at both widths.
+//
+// And the choice weighs a difference in luminance more (squared) than the
+// same difference in linear light: the picture's structure lies in its
+// lightness, so of two colours about as near, the one of the nearer
+// lightness draws it better. It weighs it luminance_weight times over in
+// the middle tones, and up to extreme_weight more towards black and white,
+// where the dots are sparse and each one's place is the structure.
+//
+// Atkinson drops a quarter of the error, so its dark areas come out darker
+// and its light ones lighter than their tone. So it diffuses not in linear
+// light itself but in linear light raised to the power 1 - flattening/16:
+// a few more dots in the dark and a few more holes in the light, nearer the
+// tone, with the same taps and the same quarter dropped. A screen colour is
+// the same colour in these terms, so a pixel of it that has been passed no
+// error still keeps it. Floyd-Steinberg keeps the mean in linear light
+// exactly (flattening 0).
+struct weighing {
+  float error_weight;
+  float luminance_weight;
+  float extreme_weight;
+  int flattening;
+};
+constexpr weighing FLOYD_STEINBERG_WEIGHING{4, 8, 8, 0};
+constexpr weighing ATKINSON_WEIGHING{1.5f, 8, 0, 4};
 
 // The screen's colour to put at a pixel whose own colour, before any error,
-// is own, and v with the error it has been passed: worked out for the
-// screen's four colours at once where the processor can, each in the same
-// arithmetic as one by one (a screen of two has two more far past white,
-// never the nearest).
+// is own, and v with the error it has been passed, both in the diffusion's
+// terms (toned): worked out for the screen's four colours at once where the
+// processor can, each in the same arithmetic as one by one (a screen of two
+// has two more far past white, never the nearest).
 class colour_chooser {
  public:
-  colour_chooser(const screen& s, float error_weight) : s_(s), weight_(error_weight) {
+  colour_chooser(const screen& s, const weighing& w) : count_(s.count), w_(w) {
     for (int k = 0; k < 4; ++k) {
       const bool shown = k < s.count;
-      const linear_rgb& p = s.linear[static_cast<std::size_t>(k)];
+      const linear_rgb p = toned(s.linear[static_cast<std::size_t>(k)]);
+      colours_[static_cast<std::size_t>(k)] = p;
       r_[k] = shown ? p.r : 1e30f, g_[k] = shown ? p.g : 1e30f, b_[k] = shown ? p.b : 1e30f;
     }
   }
 
+  // The screen's colour k in the diffusion's terms.
+  const linear_rgb& colour(int k) const { return colours_[static_cast<std::size_t>(k)]; }
+
+  // A colour in linear light in the diffusion's terms; the power is taken by
+  // square roots, multiplications and a division, each exactly rounded on
+  // every system.
+  linear_rgb toned(const linear_rgb& c) const { return {toned(c.r), toned(c.g), toned(c.b)}; }
+
   int operator()(const linear_rgb& v, const linear_rgb& own) const {
-    const linear_rgb u{own.r + weight_ * (v.r - own.r), own.g + weight_ * (v.g - own.g),
-                       own.b + weight_ * (v.b - own.b)};
+    const float e = w_.error_weight;
+    const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
+    const float tone = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
+    const float lw = w_.luminance_weight + w_.extreme_weight * std::clamp(1 - 4 * tone * (1 - tone), 0.0f, 1.0f);
     float ds[4];
 #if defined(__SSE2__)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
@@ -86,24 +111,33 @@ class colour_chooser {
                                  _mm_mul_ps(_mm_set1_ps(0.0722f), db));
     _mm_storeu_ps(ds, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
                                             _mm_mul_ps(db, db)),
-                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy)));
+                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(lw), dy), dy)));
 #else
     for (int k = 0; k < 4; ++k) {
       const float dr = u.r - r_[k], dg = u.g - g_[k], db = u.b - b_[k];
       const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
-      ds[k] = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
+      ds[k] = dr * dr + dg * dg + db * db + lw * dy * dy;
     }
 #endif
     int index = 0;
     float least = INFINITY;
-    for (int k = 0; k < s_.count; ++k)
+    for (int k = 0; k < count_; ++k)
       if (ds[k] < least) least = ds[k], index = k;
     return index;
   }
 
  private:
-  const screen& s_;
-  float weight_;
+  float toned(float l) const {
+    if (l <= 0 || w_.flattening == 0) return l;
+    const float sixteenth = std::sqrt(std::sqrt(std::sqrt(std::sqrt(l))));
+    float taken = sixteenth;
+    for (int i = 1; i < w_.flattening; ++i) taken *= sixteenth;
+    return l / taken;
+  }
+
+  int count_;
+  weighing w_;
+  std::array<linear_rgb, 4> colours_;
   float r_[4], g_[4], b_[4];
 };
 
@@ -404,7 +438,7 @@ std::vector<linear_rgb> diffusion_rows(const rgb_image& image, const screen& s, 
 // sums are made in the same order as over the whole picture at once.
 template <std::size_t N>
 void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N],
-                    float error_weight, quantized& q, gamut& reach) {
+                    const weighing& weights, quantized& q, gamut& reach) {
   constexpr int PAD = 2;
   int reach_down = 0;
   for (const tap& t : taps) reach_down = std::max(reach_down, t.dy);
@@ -413,16 +447,16 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
   const auto stride = static_cast<std::ptrdiff_t>(w) + 2 * PAD;
   std::vector<linear_rgb> work(static_cast<std::size_t>(held * stride));
   std::vector<linear_rgb> own(work.size());
+  const colour_chooser choose(s, weights);
   // Row y of the diffusion, in its place; the first lead rows mirror the
   // picture's top.
   const auto row = [&](int y) { return static_cast<std::ptrdiff_t>(y % held) * stride + PAD; };
   const auto fill = [&](int y) {
     const rgb* from = image.pixels.data() + static_cast<std::ptrdiff_t>(y < lead ? lead - 1 - y : y - lead) * w;
     linear_rgb* to = work.data() + row(y);
-    for (int x = 0; x < w; ++x) to[x] = reach.map(canonical(from[x]));
+    for (int x = 0; x < w; ++x) to[x] = choose.toned(reach.map(canonical(from[x])));
     std::copy_n(to, w, own.data() + row(y));
   };
-  const colour_chooser choose(s, error_weight);
   for (int y = 0; y < std::min(rows, reach_down); ++y) fill(y);
   for (int y = 0; y < rows; ++y) {
     if (y + reach_down < rows) fill(y + reach_down);
@@ -442,7 +476,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
       linear_rgb* here = line + x;
       const linear_rgb v = bounded(*here);
       const int index = choose(v, own_line[x]);
-      const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
+      const linear_rgb& p = choose.colour(index);
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
       for (std::size_t k = 0; k < N; ++k) {
         linear_rgb& n = here[to[k]];
@@ -454,10 +488,10 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
 }
 
 template <std::size_t N>
-void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], float error_weight,
+void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], const weighing& weights,
              quantized& q, gamut& reach) {
   const int w = image.width, h = image.height, lead = std::min(h, WARM_ROWS), rows = lead + h;
-  if (image.alpha.empty()) return diffuse_opaque(image, s, taps, error_weight, q, reach);
+  if (image.alpha.empty()) return diffuse_opaque(image, s, taps, weights, q, reach);
   const auto at = [w](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   };
@@ -466,16 +500,16 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
     return image.alpha_at(at(x, y < lead ? lead - 1 - y : y - lead));
   };
   std::vector<linear_rgb> work = diffusion_rows(image, s, lead);
+  const colour_chooser choose(s, weights);
   // An opaque pixel's own bytes are what its linear light rounds back to.
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint8_t a = alpha(x, y);
       const std::size_t i = at(x, y < lead ? lead - 1 - y : y - lead);
       if (a != 0)
-        work[at(x, y)] = reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)]));
+        work[at(x, y)] = choose.toned(reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)])));
     }
   const std::vector<linear_rgb> own = work;
-  const colour_chooser choose(s, error_weight);
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
     for (int step = 0; step < w; ++step) {
@@ -485,7 +519,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], floa
       if (alpha(x, y) != 0) {
         const linear_rgb v = bounded(work[i]);
         index = choose(v, own[i]);
-        const linear_rgb& p = s.linear[static_cast<std::size_t>(index)];
+        const linear_rgb& p = choose.colour(index);
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
         for (const tap& t : taps) {
           const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
@@ -557,9 +591,9 @@ void diffuse_error(const rgb_image& image, const cga_choice& choice, dither_kind
   }
   gamut& reach = *m.kept->reach;
   if (dither == dither_kind::atkinson) {
-    diffuse(image, s, ATKINSON, ATKINSON_ERROR_WEIGHT, q, reach);
+    diffuse(image, s, ATKINSON, ATKINSON_WEIGHING, q, reach);
   } else {
-    diffuse(image, s, FLOYD_STEINBERG, FLOYD_STEINBERG_ERROR_WEIGHT, q, reach);
+    diffuse(image, s, FLOYD_STEINBERG, FLOYD_STEINBERG_WEIGHING, q, reach);
     if (dither == dither_kind::best) search_halftone(image, s, q.indices);
   }
   if (with_error) q.mean_error = mean_error_of(image, s, q.indices);
