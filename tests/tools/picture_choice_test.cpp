@@ -118,7 +118,7 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
        "pixel #D00C9C with opacity 128 at 1,0 is partly transparent (--exact)", ""},
       {"noise", noise, hidden(64, every_fifth), any, d::floyd_steinberg, false,
        "palette 2, background 1", "",
-       "0010100303023020320203003033010013002330032100200003000000100002"},
+       "0010300103011003302003203033020013002310032100200003000000000002"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.name) + (k.exact ? ", --exact" : "") + ", dither " +
