@@ -53,7 +53,12 @@ linear_rgb bounded(const linear_rgb& c) {
 // lightness, so of two colours about as near, the one of the nearer
 // lightness draws it better. It weighs it luminance_weight times over in
 // the middle tones, and up to extreme_weight more towards black and white,
-// where the dots are sparse and each one's place is the structure.
+// where the dots are sparse and each one's place is the structure: for
+// Floyd-Steinberg, 8 more took the sums of the bench's seven photos at
+// 320 x 200 from 0.6198 and 5.705 to 0.6280 and 5.751 (error and SSIM of
+// lightness), a little error for structure, which put it ahead of every
+// other tool by SSIM on coffee and camera; 4 more gave 0.6243 and 5.731,
+// 16 more 0.6350 and 5.772, and 12 everywhere 0.6317 and 5.742.
 //
 // Atkinson drops a quarter of the error, so its dark areas come out darker
 // and its light ones lighter than their tone. So it diffuses not in linear
@@ -80,6 +85,10 @@ constexpr weighing ATKINSON_WEIGHING{1.5f, 8, 0, 4};
 class colour_chooser {
  public:
   colour_chooser(const screen& s, const weighing& w) : count_(s.count), w_(w) {
+    // Two colours leave only a choice of lightness: weighing luminance more
+    // towards black and white there only moved dots of the bench's Hubble
+    // field (its SSIM at 640 x 200 from 0.3541 to 0.3461).
+    if (s.count == 2) w_.extreme_weight = 0;
     for (int k = 0; k < 4; ++k) {
       const bool shown = k < s.count;
       const linear_rgb p = toned(s.linear[static_cast<std::size_t>(k)]);

@@ -76,7 +76,7 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
   } cases[] = {
       {"veiled sweep, palette 0 on blue", veiled_sweep(), choice_of(4, 0, false, 1),
        {16990906272808108411u, 0.15309740159194918}, {7560249990900286372u, 0.16479349613655359},
-       {12780432449815143938u, 0.191744837728329}, {12623690919392195596u, 0.18765832274220884},
+       {12780432449815143938u, 0.19174483772832901}, {12623690919392195596u, 0.18765832274220884},
        {1164639258346879540u, 0.17777284011710434}},
       {"veiled sweep, palette 1 twice cyan", veiled_sweep(), choice_of(4, 1, false, 3),
        {1973566661896080135u, 0.14774473771452903}, {14001564533945445020u, 0.15635696538258345},
@@ -89,12 +89,12 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
       // Greys past the foreground, on the line from black through it.
       {"low ramp, dark grey on black", low_ramp(), choice_of(6, 1, false, 0, 8),
        {1327097498936041769u, 0.23007162297532582}, {1848031096422546890u, 0.24930762827474004},
-       {17855092201607149178u, 0.28514007781632245}, {3120271605520613586u, 0.2541430833322617},
+       {17855092201607149178u, 0.28514007781632245}, {3120271605520613586u, 0.25414308333226171},
        {12609350497762228000u, 0.24703671057553342}},
       {"low ramp, light red on black", low_ramp(), choice_of(6, 1, false, 0, 12),
        {16173317858657626883u, 0.26399935849864659}, {16644802138361055977u, 0.30017079705915722},
-       {10438285105911081677u, 0.3135914087179117}, {10598236244849161563u, 0.29082315746927634},
-       {5880339505655057031u, 0.3371831787323269}},
+       {5082785637959474159u, 0.32268411660334095}, {10598236244849161563u, 0.29082315746927634},
+       {9628639055509405182u, 0.34663748510259512}},
       // A background with red in it, which the hull's corners are taken from.
       {"patchwork, palette 1 on red", patchwork(17, 14), choice_of(4, 1, false, 4),
        {4670001569703196359u, 0.1571120095728826}, {5732250230941293001u, 0.16435263467123026},
@@ -110,7 +110,7 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit_on_pictures_of_every_k
       {"saturated, palette 2 high", saturated(), choice_of(5, 2, true, 0),
        {9816226160710631109u, 0.26270949799153542}, {10194134962486120613u, 0.45760830615957576},
        {8597826073041813155u, 0.47447459967548233}, {14671053721079336796u, 0.32179701244199854},
-       {5956421863708429007u, 0.4754757864219654}},
+       {5956421863708429007u, 0.47547578642196542}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +151,8 @@ TEST(dithering, colours_on_the_hull_of_the_palette_are_aimed_at_as_they_are) {
     dither_kind kind;
     pinned expected;
   } cases[] = {
-      {dither_kind::floyd_steinberg, {14555320171441447626u, 0.08737785841609973}},
-      {dither_kind::atkinson, {14902069471604150056u, 0.07451260639128224}},
+      {dither_kind::floyd_steinberg, {14555320171441447626u, 0.087377858416099727}},
+      {dither_kind::atkinson, {14902069471604150056u, 0.074512606391282238}},
   };
   for (const auto& k : cases) {
     const quantized q = quantize(edges, c, k.kind);

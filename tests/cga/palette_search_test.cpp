@@ -158,11 +158,11 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_pictu
       {"70 x 64, seed 4", large4, 0, d::ordered, "palette 1, background 10",
        "palette 0 high, background 1", 0.084923045424792273, -1},
       {"70 x 64, opaque", opaque, 0, d::floyd_steinberg, "palette 0 high, background 1",
-       "palette 0 high, background 9", 0.10546519116708485, 0.3291244960543866},
+       "palette 0 high, background 9", 0.10546519116708485, 0.32912449605438659},
       {"64 x 64", square1, 0, d::atkinson, "palette 2, background 10", "palette 2, background 9",
        0.11931589450352931, 0.12274176811365578},
       {"64 x 64, seed 3", square3, 0, d::floyd_steinberg, "palette 0 high, background 1",
-       "palette 2, background 10", 0.071677730275541918, 0.2317777755899897},
+       "palette 2, background 10", 0.071677730275541918, 0.23177777558998969},
       {"stripes", striped, 0, d::ordered, "palette 0 high, background 0",
        "palette 2, background 0", 0.058346658075849211, -1},
   });
