@@ -47,6 +47,9 @@ linear_rgb bounded(const linear_rgb& c) {
 // colour itself, so the mean is kept, and a pixel of a screen colour that
 // has been passed no error keeps its colour. On the bench's photos this
 // lowers the blurred error and raises the SSIM of lightness, at both widths.
+// Atkinson counts it one and a half times: four times over, it reached
+// mixes that the palette choice, which knows it loses a quarter of the
+// error, takes it not to.
 //
 // And the choice weighs a difference in luminance more (squared) than the
 // same difference in linear light: the picture's structure lies in its
@@ -61,13 +64,18 @@ linear_rgb bounded(const linear_rgb& c) {
 // 16 more 0.6350 and 5.772, and 12 everywhere 0.6317 and 5.742.
 //
 // Atkinson drops a quarter of the error, so its dark areas come out darker
-// and its light ones lighter than their tone. So it diffuses not in linear
-// light itself but in linear light raised to the power 1 - flattening/16:
-// a few more dots in the dark and a few more holes in the light, nearer the
-// tone, with the same taps and the same quarter dropped. A screen colour is
-// the same colour in these terms, so a pixel of it that has been passed no
-// error still keeps it. Floyd-Steinberg keeps the mean in linear light
-// exactly (flattening 0).
+// than their tone, and the eye sees sparse dots on black darker than their
+// mean as well. So it diffuses not in linear light itself but in linear
+// light raised to the power 1 - flattening/16, with the same taps and the
+// same quarter dropped: more dots in the dark, and more light in flat mid
+// greys than their tone (at 3/4, sRGB 808080, 21.6% of white's light, gets
+// 29.8% white dots, where it got 16.8%).
+// A screen colour is the same colour in these terms, so a pixel of it that
+// has been passed no error still keeps it. At 3/4, the sums of the bench's
+// seven photos went from 1.005 and 4.873 to 0.899 and 5.592 at 320 x 200,
+// from 1.089 and 3.958 to 0.904 and 4.777 at 640 x 200. Floyd-Steinberg
+// keeps the mean in linear light (flattening 0): raised to 15/16 it did
+// better by both measures, but a flat grey then got 10% more light.
 struct weighing {
   float error_weight;
   float luminance_weight;
@@ -109,7 +117,8 @@ class colour_chooser {
     const float e = w_.error_weight;
     const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
     const float tone = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
-    const float lw = w_.luminance_weight + w_.extreme_weight * std::clamp(1 - 4 * tone * (1 - tone), 0.0f, 1.0f);
+    const float lw =
+        w_.luminance_weight + w_.extreme_weight * std::clamp(1 - 4 * tone * (1 - tone), 0.0f, 1.0f);
     float ds[4];
 #if defined(__SSE2__)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
@@ -516,7 +525,8 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
       const std::uint8_t a = alpha(x, y);
       const std::size_t i = at(x, y < lead ? lead - 1 - y : y - lead);
       if (a != 0)
-        work[at(x, y)] = choose.toned(reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)])));
+        work[at(x, y)] =
+            choose.toned(reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)])));
     }
   const std::vector<linear_rgb> own = work;
   for (int y = 0; y < rows; ++y) {
