@@ -18,15 +18,37 @@ namespace {
 
 // Error diffusion in linear light, serpentine: each row goes the other way,
 // so the error does not drift to one side.
+//
+// A tap's weight is weight + at_ends * e, where e is how far the tone of the
+// pixel's own colour lies towards black or white (the square root of
+// 1 - 4t(1 - t), t its luminance). In a nearly black or white area the dots
+// are sparse, and Floyd-Steinberg's fixed weights set them in worms and
+// clumps; there it passes a quarter of the error from straight below to
+// below and behind (7, 7, 1 and 1 sixteenths at black), which spreads them
+// out. The weights still sum to 1, so the mean is kept. On the bench's
+// seven photos the sums of the error and of the SSIM of lightness went from
+// 0.6198 and 5.705 to 0.6169 and 5.793 at 320 x 200, and from 0.7209 and
+// 5.151 to 0.7181 and 5.248 at 640 x 200. Moving 3/10 of it gave 0.6179
+// and 5.801 (0.6169 and 5.781 with e itself in place of its root, 0.6350
+// and 5.754 at every tone); a twentieth from the right to below as well,
+// 0.6180 and 5.790.
 struct tap {
   int dx, dy;
-  float weight;
+  float weight, at_ends;
 };
-constexpr tap FLOYD_STEINBERG[] = {
-    {1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f}, {1, 1, 1 / 16.0f}};
+constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f, 0},
+                                   {-1, 1, 3 / 16.0f, 4 / 16.0f},
+                                   {0, 1, 5 / 16.0f, -4 / 16.0f},
+                                   {1, 1, 1 / 16.0f, 0}};
 // Atkinson passes on three quarters of the error, which keeps contrast.
-constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f}, {2, 0, 1 / 8.0f}, {-1, 1, 1 / 8.0f},
-                            {0, 1, 1 / 8.0f}, {1, 1, 1 / 8.0f}, {0, 2, 1 / 8.0f}};
+constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f, 0}, {2, 0, 1 / 8.0f, 0}, {-1, 1, 1 / 8.0f, 0},
+                            {0, 1, 1 / 8.0f, 0}, {1, 1, 1 / 8.0f, 0}, {0, 2, 1 / 8.0f, 0}};
+
+// How far the tone of a colour lies towards black or white, for the taps.
+float towards_ends(const linear_rgb& own) {
+  const float t = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
+  return std::sqrt(std::clamp(1 - 4 * t * (1 - t), 0.0f, 1.0f));
+}
 
 constexpr float ERROR_REACH = 0.5f;
 
@@ -51,39 +73,32 @@ linear_rgb bounded(const linear_rgb& c) {
 // mixes that the palette choice, which knows it loses a quarter of the
 // error, takes it not to.
 //
-// And the choice weighs a difference in luminance more (squared) than the
-// same difference in linear light: the picture's structure lies in its
-// lightness, so of two colours about as near, the one of the nearer
-// lightness draws it better. It weighs it luminance_weight times over in
-// the middle tones, and up to extreme_weight more towards black and white,
-// where the dots are sparse and each one's place is the structure: for
-// Floyd-Steinberg, 8 more took the sums of the bench's seven photos at
-// 320 x 200 from 0.6198 and 5.705 to 0.6280 and 5.751 (error and SSIM of
-// lightness), a little error for structure, which put it ahead of every
-// other tool by SSIM on coffee and camera; 4 more gave 0.6243 and 5.731,
-// 16 more 0.6350 and 5.772, and 12 everywhere 0.6317 and 5.742.
-//
-// Atkinson drops a quarter of the error, so its dark areas come out darker
+// And the choice weighs a difference in luminance LUMINANCE_WEIGHT times
+// more (squared) than the same difference in linear light: the picture's
+// structure lies in its lightness, so of two colours about as near, the one
+// of the nearer lightness draws it better.
+constexpr float LUMINANCE_WEIGHT = 8;
+
+// How a kind of error diffusion weighs its error: error_weight, above, and
+// the terms it diffuses in. Atkinson drops a quarter of the error, so its dark areas come out darker
 // than their tone, and the eye sees sparse dots on black darker than their
 // mean as well. So it diffuses not in linear light itself but in linear
 // light raised to the power 1 - flattening/16, with the same taps and the
 // same quarter dropped: more dots in the dark, and more light in flat mid
 // greys than their tone (at 3/4, sRGB 808080, 21.6% of white's light, gets
-// 29.8% white dots, where it got 16.8%).
-// A screen colour is the same colour in these terms, so a pixel of it that
-// has been passed no error still keeps it. At 3/4, the sums of the bench's
+// 29.8% white dots, where it got 16.8%). A screen colour is the same colour
+// in these terms, so a pixel of it that has been passed no error still
+// keeps it. At 3/4, the sums of the bench's
 // seven photos went from 1.005 and 4.873 to 0.899 and 5.592 at 320 x 200,
 // from 1.089 and 3.958 to 0.904 and 4.777 at 640 x 200. Floyd-Steinberg
 // keeps the mean in linear light (flattening 0): raised to 15/16 it did
 // better by both measures, but a flat grey then got 10% more light.
 struct weighing {
   float error_weight;
-  float luminance_weight;
-  float extreme_weight;
   int flattening;
 };
-constexpr weighing FLOYD_STEINBERG_WEIGHING{4, 8, 8, 0};
-constexpr weighing ATKINSON_WEIGHING{1.5f, 8, 0, 4};
+constexpr weighing FLOYD_STEINBERG_WEIGHING{4, 0};
+constexpr weighing ATKINSON_WEIGHING{1.5f, 4};
 
 // The screen's colour to put at a pixel whose own colour, before any error,
 // is own, and v with the error it has been passed, both in the diffusion's
@@ -93,10 +108,6 @@ constexpr weighing ATKINSON_WEIGHING{1.5f, 8, 0, 4};
 class colour_chooser {
  public:
   colour_chooser(const screen& s, const weighing& w) : count_(s.count), w_(w) {
-    // Two colours leave only a choice of lightness: weighing luminance more
-    // towards black and white there only moved dots of the bench's Hubble
-    // field (its SSIM at 640 x 200 from 0.3541 to 0.3461).
-    if (s.count == 2) w_.extreme_weight = 0;
     for (int k = 0; k < 4; ++k) {
       const bool shown = k < s.count;
       const linear_rgb p = toned(s.linear[static_cast<std::size_t>(k)]);
@@ -116,9 +127,6 @@ class colour_chooser {
   int operator()(const linear_rgb& v, const linear_rgb& own) const {
     const float e = w_.error_weight;
     const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
-    const float tone = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
-    const float lw =
-        w_.luminance_weight + w_.extreme_weight * std::clamp(1 - 4 * tone * (1 - tone), 0.0f, 1.0f);
     float ds[4];
 #if defined(__SSE2__)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
@@ -129,12 +137,12 @@ class colour_chooser {
                                  _mm_mul_ps(_mm_set1_ps(0.0722f), db));
     _mm_storeu_ps(ds, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
                                             _mm_mul_ps(db, db)),
-                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(lw), dy), dy)));
+                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy)));
 #else
     for (int k = 0; k < 4; ++k) {
       const float dr = u.r - r_[k], dg = u.g - g_[k], db = u.b - b_[k];
       const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
-      ds[k] = dr * dr + dg * dg + db * db + lw * dy * dy;
+      ds[k] = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
     }
 #endif
     int index = 0;
@@ -496,9 +504,11 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
       const int index = choose(v, own_line[x]);
       const linear_rgb& p = choose.colour(index);
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
+      const float ends = towards_ends(own_line[x]);
       for (std::size_t k = 0; k < N; ++k) {
         linear_rgb& n = here[to[k]];
-        n.r += er * taps[k].weight, n.g += eg * taps[k].weight, n.b += eb * taps[k].weight;
+        const float weight = taps[k].weight + taps[k].at_ends * ends;
+        n.r += er * weight, n.g += eg * weight, n.b += eb * weight;
       }
       if (out != nullptr) out[x] = static_cast<std::uint8_t>(index);
     }
@@ -540,11 +550,13 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
         index = choose(v, own[i]);
         const linear_rgb& p = choose.colour(index);
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
+        const float ends = towards_ends(own[i]);
         for (const tap& t : taps) {
           const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
           if (nx < 0 || nx >= w || ny >= rows || alpha(nx, ny) == 0) continue;
           linear_rgb& n = work[at(nx, ny)];
-          n.r += er * t.weight, n.g += eg * t.weight, n.b += eb * t.weight;
+          const float weight = t.weight + t.at_ends * ends;
+          n.r += er * weight, n.g += eg * weight, n.b += eb * weight;
         }
       }
       if (y >= lead) q.indices[at(x, y - lead)] = static_cast<std::uint8_t>(index);

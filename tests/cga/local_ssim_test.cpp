@@ -54,7 +54,7 @@ TEST(local_ssim, follows_the_ssim_of_the_whole_picture_through_changes) {
   const rgb_image image = sweep();
   const cga_choice c = choice_of(4, 1, true, 0);
   const auto s = screen_of(c);
-  std::vector<std::uint8_t> indices = quantize(image, c, dither_kind::ordered).indices;
+  std::vector<std::uint8_t> indices = quantize(image, c, dither_kind::floyd_steinberg).indices;
   perceived::local_ssim kept(source_of(image), light_of(indices, s), image.width);
   const perceived::seen_source seen(image, s.linear[0]);
   const double start = kept.mean();

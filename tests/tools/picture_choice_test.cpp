@@ -87,7 +87,7 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
       {"red hidden first", red_first, hidden(8, {0}), any, d::none, true, "palette 1, background 0",
        "colour #808080 at 1,0 is not in palette 1, background 0 (--exact)", ""},
       {"red hidden first", red_first, hidden(8, {0}), palette_1_high, d::floyd_steinberg, false,
-       "palette 1 high, background 0", "", "00103000"},
+       "palette 1 high, background 0", "", "00303000"},
       {"grey art", grey, hidden(12, {2, 6}), palette_1_high, d::none, false,
        "palette 1 high, background 0", "", "330333033333"},
       {"grey art", grey, hidden(12, {2, 6}), palette_1_high, d::none, true,
@@ -118,7 +118,7 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
        "pixel #D00C9C with opacity 128 at 1,0 is partly transparent (--exact)", ""},
       {"noise", noise, hidden(64, every_fifth), any, d::floyd_steinberg, false,
        "palette 2, background 1", "",
-       "0010300103011003302003203033020013002310032100200003000000000002"},
+       "0010000203203003302031300132120012302030303100020001000000000000"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.name) + (k.exact ? ", --exact" : "") + ", dither " +
