@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -434,27 +435,14 @@ int search::tile(int tx, int ty) {
   return changed;
 }
 
-}  // namespace
-
-void search_halftone(const rgb_image& image, const screen& s,
-                     std::vector<std::uint8_t>& indices, unsigned threads) {
-  if (image.pixels.empty()) return;
-  std::vector<linear_rgb> target(image.pixels.size());
-  std::vector<bool> fixed(target.size());
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    const std::uint8_t a = image.alpha_at(i);
-    const linear_rgb c = to_linear(canonical(image.pixels[i]));
-    target[i] = a == 255 ? c : blend(c, s.linear[0], a);
-    fixed[i] = a == 0;
-    if (fixed[i]) target[i] = s.linear[indices[i]];
-  }
-  // The weights are taken between the source and the diffusion's result,
-  // both blurred.
-  const int w = image.width, h = image.height;
+// The search to one target from indices, until a pass changes nothing or
+// the last; the weights are taken between the target and the picture
+// indices give, both blurred.
+void search_towards(const std::vector<linear_rgb>& target, const std::vector<bool>& fixed, int w,
+                    const screen& s, std::vector<std::uint8_t>& indices, unsigned threads) {
+  const int h = static_cast<int>(target.size()) / w;
   const std::vector<linear_rgb> seen = blurred(target, w, h);
-  std::vector<linear_rgb> shown(target.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = s.linear[indices[i]];
-  shown = blurred(shown, w, h);
+  const std::vector<linear_rgb> shown = blurred(pictured(indices, s), w, h);
   std::vector<sym3> weights(target.size());
   for (std::size_t i = 0; i < target.size(); ++i) {
     const linear_rgb mid{(seen[i].r + shown[i].r) / 2, (seen[i].g + shown[i].g) / 2,
@@ -463,8 +451,46 @@ void search_halftone(const rgb_image& image, const screen& s,
     weights[i] = weight_at(mid);
     weights[i].scale(1.0f / off);
   }
-  if (threads == 0) threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), THREADS);
   search work(target, std::move(weights), fixed, w, s, indices, threads);
   for (int n = 0; n < PASSES; ++n)
     if (work.pass() == 0) break;
+}
+
+// v to the power 29/32, about 1 / 1.1, by square roots alone, which IEEE
+// 754 rounds the same everywhere: a dark source lifted (a twentieth of full
+// light by a third, a half by 7%).
+float lifted(float v) {
+  const float a = std::sqrt(v), b = std::sqrt(a), c = std::sqrt(b), e = std::sqrt(std::sqrt(c));
+  return a * b * c * e;
+}
+
+}  // namespace
+
+void search_halftone(const rgb_image& image, const screen& s,
+                     std::vector<std::uint8_t>& indices, unsigned threads) {
+  if (image.pixels.empty()) return;
+  std::vector<linear_rgb> target(image.pixels.size()), lighter(target.size());
+  std::vector<bool> fixed(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const std::uint8_t a = image.alpha_at(i);
+    const linear_rgb c = to_linear(canonical(image.pixels[i]));
+    target[i] = a == 255 ? c : blend(c, s.linear[0], a);
+    fixed[i] = a == 0;
+    if (fixed[i]) target[i] = s.linear[indices[i]];
+    const linear_rgb& t = target[i];
+    lighter[i] = fixed[i] ? t : linear_rgb{lifted(t.r), lifted(t.g), lifted(t.b)};
+  }
+  if (threads == 0) threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), THREADS);
+  // The two measures disagree in the dark of two colours, where the only
+  // light is single dots far apart: they blur into light that swings
+  // widely in L* (steep near black), and the SSIM prefers the dots denser
+  // and more even than the light asks for, while a search from diffusion's
+  // sparse dots only thins them or moves them one at a time. So there it
+  // first searches towards the source a little lighter, then towards the
+  // source itself, from the denser dots, which it thins only where the
+  // error gains more than the SSIM loses: on a dark ramp at 640 x 200 the
+  // SSIM rose from 0.655 to 0.691, the error fell from 0.1245 to 0.1241.
+  // With four colours it gained less SSIM and cost error in the dark.
+  if (s.count == 2) search_towards(lighter, fixed, image.width, s, indices, threads);
+  search_towards(target, fixed, image.width, s, indices, threads);
 }
