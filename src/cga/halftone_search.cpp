@@ -495,7 +495,7 @@ void search_halftone(const rgb_image& image, const screen& s,
   // first searches towards the source a little lighter, then towards the
   // source itself, from the denser dots, which it thins only where the
   // error gains more than the SSIM loses: on a dark ramp at 640 x 200 the
-  // SSIM rose from 0.655 to 0.691, the error fell from 0.1245 to 0.1241.
+  // SSIM rose from 0.6552 to 0.6913, the error fell from 0.1245 to 0.1240.
   // With four colours it gained less SSIM and cost error in the dark.
   if (s.count == 2)
     search_towards(lighter, fixed, image.width, s, indices, threads, CHECKED_LIFTED);
