@@ -201,7 +201,7 @@ __m128d roots_of_magnitudes(__m128d d) {
   const __m128d m = _mm_mul_pd(
       _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, mantissa), _mm_set1_epi64x(std::int64_t{1022} << 52))),
       _mm_setr_pd(s0.factor, s1.factor));
-  const __m128d from = _mm_setr_pd((0.5 + p0 / 512.0) * s0.factor, (0.5 + p1 / 512.0) * s1.factor);
+  const __m128d from = _mm_setr_pd(g0.from, g1.from);
   __m128d y = _mm_add_pd(_mm_setr_pd(g0.start, g1.start),
                          _mm_mul_pd(_mm_setr_pd(g0.slope, g1.slope), _mm_sub_pd(m, from)));
   const __m128d two = _mm_set1_pd(2.0);

@@ -56,10 +56,11 @@ inline constexpr cube_root_steps CUBE_ROOT_STEPS = make_cube_root_steps();
 // The first guess of the root: for m in [0.5, 1) cut into 256 by the top 8
 // bits of its mantissa, and each of the three parts, the root at the start
 // of the piece and the slope to its end, so that the line between is
-// within 5e-7 of the root. Worked out by the compiler (Newton's method to
+// within 5e-7 of the root, and where the piece starts (exact: a sum of
+// powers of two). Worked out by the compiler (Newton's method to
 // convergence; only a guess, and the same table on every system).
 struct cube_root_guess {
-  double start = 0, slope = 0;
+  double start = 0, slope = 0, from = 0;
 };
 struct cube_root_guesses {
   cube_root_guess at[3][256];
@@ -76,7 +77,7 @@ constexpr cube_root_guesses make_cube_root_guesses() {
     for (int k = 0; k < 256; ++k) {
       const double m0 = (0.5 + k / 512.0) * factors[part], m1 = (0.5 + (k + 1) / 512.0) * factors[part];
       const double y0 = converged_cube_root(m0), y1 = converged_cube_root(m1);
-      out.at[part][k] = {y0, (y1 - y0) / (m1 - m0)};
+      out.at[part][k] = {y0, (y1 - y0) / (m1 - m0), m0};
     }
   return out;
 }
@@ -105,7 +106,7 @@ inline float cube_root(float x) {
   // m is in [0.125, 1) now, its root in [0.5, 1).
   m *= step.factor;
   const cube_root_guess& g = CUBE_ROOT_GUESSES.at[step.part][piece];
-  double y = g.start + g.slope * (m - (0.5 + piece / 512.0) * step.factor);
+  double y = g.start + g.slope * (m - g.from);
   const double y3 = y * y * y;
   y *= (y3 + 2.0 * m) / (2.0 * y3 + m);
   const auto root = static_cast<float>(y * step.scale);

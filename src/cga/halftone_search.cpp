@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -49,8 +50,11 @@ constexpr int BLOCK = 8;
 constexpr int TILE = 4;
 constexpr unsigned THREADS = 4;
 // The trials of a pixel whose Oklab change is worked out, the best first
-// by the weighted error.
-constexpr int CHECKED = 2;
+// by the weighted error; towards the lifted source (see search_halftone),
+// which only leads to denser dots, the first alone: checking two there
+// gave the same measures (the dark ramp at 640 x 200: 0.6912 and 0.6913
+// SSIM, 0.1241 and 0.1240 error) in a fifth more time.
+constexpr int CHECKED = 2, CHECKED_LIFTED = 1;
 // What a rise of the SSIM's sum by 1 is worth against the sum of the Oklab
 // distances: minimising these alone spreads faint light over the dark as
 // sparse dots, which lose the lightness's structure (the glow around stars
@@ -116,7 +120,7 @@ class search {
  public:
   search(const std::vector<linear_rgb>& target, std::vector<sym3> weights,
          const std::vector<bool>& fixed, int width, const screen& s,
-         std::vector<std::uint8_t>& indices, unsigned threads);
+         std::vector<std::uint8_t>& indices, unsigned threads, int checked);
   // One pass over the blocks that may still improve, tile by tile; the
   // number of pixels changed.
   int pass();
@@ -140,6 +144,7 @@ class search {
   void mark(int x, int y);
 
   unsigned threads_;
+  int checked_;
   int w_, h_;
   const screen& s_;
   std::vector<std::uint8_t>& indices_;
@@ -187,9 +192,10 @@ std::vector<linear_rgb> pictured(const std::vector<std::uint8_t>& indices, const
 
 search::search(const std::vector<linear_rgb>& target, std::vector<sym3> weights,
                const std::vector<bool>& fixed, int width, const screen& s,
-               std::vector<std::uint8_t>& indices, unsigned threads)
-    : threads_(threads), w_(width), h_(static_cast<int>(target.size()) / width), s_(s), indices_(indices),
-      fixed_(fixed), weight_(std::move(weights)), structure_(target, pictured(indices, s), width) {
+               std::vector<std::uint8_t>& indices, unsigned threads, int checked)
+    : threads_(threads), checked_(checked), w_(width),
+      h_(static_cast<int>(target.size()) / width), s_(s), indices_(indices), fixed_(fixed),
+      weight_(std::move(weights)), structure_(target, pictured(indices, s), width) {
   prepare_weights();
   prepare_error(target);
   blocks_w_ = (w_ + BLOCK - 1) / BLOCK;
@@ -352,7 +358,7 @@ bool search::improve(int x, int y) {
   // bends); of the first few that lower the Oklab distance of the blurred
   // pictures, the one that does best by it and the SSIM together is kept,
   // if that falls too.
-  const int checked = std::min(count, CHECKED);
+  const int checked = std::min(count, checked_);
   std::partial_sort(trials, trials + checked, trials + count, [](const trial& u, const trial& v) {
     return u.guess < v.guess || (u.guess == v.guess && u.neighbour < v.neighbour);
   });
@@ -434,27 +440,15 @@ int search::tile(int tx, int ty) {
   return changed;
 }
 
-}  // namespace
-
-void search_halftone(const rgb_image& image, const screen& s,
-                     std::vector<std::uint8_t>& indices, unsigned threads) {
-  if (image.pixels.empty()) return;
-  std::vector<linear_rgb> target(image.pixels.size());
-  std::vector<bool> fixed(target.size());
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    const std::uint8_t a = image.alpha_at(i);
-    const linear_rgb c = to_linear(canonical(image.pixels[i]));
-    target[i] = a == 255 ? c : blend(c, s.linear[0], a);
-    fixed[i] = a == 0;
-    if (fixed[i]) target[i] = s.linear[indices[i]];
-  }
-  // The weights are taken between the source and the diffusion's result,
-  // both blurred.
-  const int w = image.width, h = image.height;
+// The search to one target from indices, until a pass changes nothing or
+// the last, checking that many trials of a pixel; the weights are taken
+// between the target and the picture indices give, both blurred.
+void search_towards(const std::vector<linear_rgb>& target, const std::vector<bool>& fixed, int w,
+                    const screen& s, std::vector<std::uint8_t>& indices, unsigned threads,
+                    int checked) {
+  const int h = static_cast<int>(target.size()) / w;
   const std::vector<linear_rgb> seen = blurred(target, w, h);
-  std::vector<linear_rgb> shown(target.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = s.linear[indices[i]];
-  shown = blurred(shown, w, h);
+  const std::vector<linear_rgb> shown = blurred(pictured(indices, s), w, h);
   std::vector<sym3> weights(target.size());
   for (std::size_t i = 0; i < target.size(); ++i) {
     const linear_rgb mid{(seen[i].r + shown[i].r) / 2, (seen[i].g + shown[i].g) / 2,
@@ -463,8 +457,47 @@ void search_halftone(const rgb_image& image, const screen& s,
     weights[i] = weight_at(mid);
     weights[i].scale(1.0f / off);
   }
-  if (threads == 0) threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), THREADS);
-  search work(target, std::move(weights), fixed, w, s, indices, threads);
+  search work(target, std::move(weights), fixed, w, s, indices, threads, checked);
   for (int n = 0; n < PASSES; ++n)
     if (work.pass() == 0) break;
+}
+
+// v to the power 29/32, about 1 / 1.1, by square roots alone, which IEEE
+// 754 rounds the same everywhere: a dark source lifted (a twentieth of full
+// light by a third, a half by 7%).
+float lifted(float v) {
+  const float a = std::sqrt(v), b = std::sqrt(a), c = std::sqrt(b), e = std::sqrt(std::sqrt(c));
+  return a * b * c * e;
+}
+
+}  // namespace
+
+void search_halftone(const rgb_image& image, const screen& s,
+                     std::vector<std::uint8_t>& indices, unsigned threads) {
+  if (image.pixels.empty()) return;
+  std::vector<linear_rgb> target(image.pixels.size()), lighter(target.size());
+  std::vector<bool> fixed(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const std::uint8_t a = image.alpha_at(i);
+    const linear_rgb c = to_linear(canonical(image.pixels[i]));
+    target[i] = a == 255 ? c : blend(c, s.linear[0], a);
+    fixed[i] = a == 0;
+    if (fixed[i]) target[i] = s.linear[indices[i]];
+    const linear_rgb& t = target[i];
+    lighter[i] = fixed[i] ? t : linear_rgb{lifted(t.r), lifted(t.g), lifted(t.b)};
+  }
+  if (threads == 0) threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), THREADS);
+  // The two measures disagree in the dark of two colours, where the only
+  // light is single dots far apart: they blur into light that swings
+  // widely in L* (steep near black), and the SSIM prefers the dots denser
+  // and more even than the light asks for, while a search from diffusion's
+  // sparse dots only thins them or moves them one at a time. So there it
+  // first searches towards the source a little lighter, then towards the
+  // source itself, from the denser dots, which it thins only where the
+  // error gains more than the SSIM loses: on a dark ramp at 640 x 200 the
+  // SSIM rose from 0.6552 to 0.6913, the error fell from 0.1245 to 0.1240.
+  // With four colours it gained less SSIM and cost error in the dark.
+  if (s.count == 2)
+    search_towards(lighter, fixed, image.width, s, indices, threads, CHECKED_LIFTED);
+  search_towards(target, fixed, image.width, s, indices, threads, CHECKED);
 }

@@ -2,7 +2,8 @@
 // diffusion, each pixel tries the other colours and swapping with each of
 // its eight neighbours, and keeps the change that most lowers the error a
 // viewer sees from a little way off, without losing the structure of its
-// lightness. Pure.
+// lightness; with two colours it first searches towards the source a
+// little lighter, for denser dots in the dark. Pure.
 #ifndef CGA_HALFTONE_SEARCH_H
 #define CGA_HALFTONE_SEARCH_H
 

@@ -276,38 +276,58 @@ class judge {
  public:
   judge(const std::vector<entry>& entries, dither_kind dither, int parts)
       : entries_(entries), dither_(dither), parts_(parts),
-        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1) {}
+        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1), heaviest_(entries.size()) {
+    for (std::size_t i = 0; i < heaviest_.size(); ++i) heaviest_[i] = i;
+    std::stable_sort(heaviest_.begin(), heaviest_.end(),
+                     [&](std::size_t x, std::size_t y) { return entries[x].count > entries[y].count; });
+  }
 
-  // The candidate's error over the colours, stopping once it reaches bound.
+  // The candidate's error summed over the colours in their order, and
+  // whether it stays within bound (past it, not at it: of equals, the first
+  // candidate wins). The sum only grows, so it is past the bound when the
+  // whole is: the colours of most pixels are weighed first, and a candidate
+  // whose sum of those alone is clearly past the bound (by far more than
+  // the order of the sum can move it) is judged no further.
   judged total(const cga_choice& choice, std::size_t order, std::size_t colours,
                double bound) const {
     const screen s = screen_of(choice);
     const mixes reach = dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_);
     judged out{0, order, true};
-    for (std::size_t n = 0; n < colours; ++n) {
-      const entry& e = entries_[n];
-      double error = nearest_for(s, e).error;
-      // A share of the nearest colour's distance still counts: of palettes
-      // that mix a colour equally well, the one that holds it is better,
-      // with less of a pattern (and art in its colours stays exact). A
-      // tenth; half for Atkinson, which passes on only three quarters of
-      // the error and so falls short of mixes far from the nearest colour.
-      if (!reach.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
-      out.total += error * static_cast<double>(e.count);
-      // Past the bound, not at it: of equals, the first candidate wins.
-      if (out.total > bound) {
-        out.whole = false;
-        return out;
+    if (colours < entries_.size() || std::isinf(bound)) {
+      for (std::size_t n = 0; n < colours; ++n) out.total += weighed(s, reach, entries_[n]);
+    } else {
+      errors_.resize(colours);
+      double heavy_first = 0;
+      for (const std::size_t n : heaviest_) {
+        errors_[n] = weighed(s, reach, entries_[n]);
+        heavy_first += errors_[n];
+        if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
       }
+      for (const double e : errors_) out.total += e;
     }
+    out.whole = !(out.total > bound);
     return out;
   }
 
  private:
+  // A colour's error on the screen, times its pixels.
+  double weighed(const screen& s, const mixes& reach, const entry& e) const {
+    double error = nearest_for(s, e).error;
+    // A share of the nearest colour's distance still counts: of palettes
+    // that mix a colour equally well, the one that holds it is better,
+    // with less of a pattern (and art in its colours stays exact). A
+    // tenth; half for Atkinson, which passes on only three quarters of
+    // the error and so falls short of mixes far from the nearest colour.
+    if (!reach.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
+    return error * static_cast<double>(e.count);
+  }
+
   const std::vector<entry>& entries_;
   dither_kind dither_;
   int parts_;
   double nearest_share_;
+  std::vector<std::size_t> heaviest_;  // the colours, most pixels first
+  mutable std::vector<double> errors_;
 };
 
 // Dithers the near candidates (a large picture at a half or a quarter of
@@ -397,12 +417,24 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   const std::vector<entry>& coarse = merged[1];
   const judge by(entries, dither, MIX_PARTS);
   const judge roughly(coarse, dither, GUESS_MIX_PARTS);
-  std::vector<judged> guesses;
-  for (std::size_t c = 0; c < candidates.size(); ++c)
-    guesses.push_back(roughly.total(candidates[c], c, coarse.size(), INFINITY));
+  // Those past FAR times the least guess so far are past it of the least
+  // of all, and need not be guessed whole.
+  std::vector<judged> guesses, passed;
+  double least = INFINITY;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const judged g = roughly.total(candidates[c], c, coarse.size(), least * FAR);
+    if (!g.whole) {
+      passed.push_back(g);
+      continue;
+    }
+    guesses.push_back(g);
+    least = std::min(least, g.total);
+  }
   std::sort(guesses.begin(), guesses.end());
-  const std::vector<judged> all_guesses = guesses;
-  while (guesses.size() > 1 && guesses.back().total > guesses.front().total * FAR) guesses.pop_back();
+  while (guesses.size() > 1 && guesses.back().total > guesses.front().total * FAR) {
+    passed.push_back(guesses.back());
+    guesses.pop_back();
+  }
 
   const double close = dither == dither_kind::none ? 1.0 : CLOSE;
   std::vector<judged> whole;
@@ -427,12 +459,17 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   // keeps black and white from showing mid greys).
   std::vector<judged> near(whole.begin(),
                            whole.begin() + static_cast<std::ptrdiff_t>(std::min(whole.size(), CLOSE_COUNT)));
-  if (near.size() == 1)
-    for (const judged& g : all_guesses)
-      if (g.order != near.front().order) {
-        near.push_back(g);
-        break;
-      }
+  if (near.size() == 1) {
+    // The next by the guess: one within FAR of the least when there is
+    // one, else the least of those past it, guessed whole.
+    std::vector<judged> others;
+    for (const judged& g : guesses)
+      if (g.order != near.front().order) others.push_back(g);
+    if (others.empty())
+      for (const judged& p : passed)
+        others.push_back(p.whole ? p : roughly.total(candidates[p.order], p.order, coarse.size(), INFINITY));
+    if (!others.empty()) near.push_back(*std::min_element(others.begin(), others.end()));
+  }
   if (near.size() > 1) fit.runner_up = candidates[near[1].order];
   if (dither == dither_kind::none || near.size() < 2 || image.height < 2) return fit;
 

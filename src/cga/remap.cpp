@@ -100,18 +100,34 @@ class mix_table {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&amount[i]),
                        _mm_sub_epi32(whole, _mm_castps_si128(up)));
     }
-    float mix_l[LANES], mix_a[LANES], mix_b[LANES], charge[LANES];
-    for (std::size_t i = 0; i < LANES; ++i) {
-      const oklab& m = labs_[i * 65 + static_cast<std::size_t>(amount[i])];
-      mix_l[i] = m.l, mix_a[i] = m.a, mix_b[i] = m.b;
-      charge[i] = charges_[i * 65 + static_cast<std::size_t>(amount[i])];
-    }
+    __m128 least = _mm_set1_ps(INFINITY);
     for (std::size_t i = 0; i < LANES; i += 4) {
-      const __m128 dl = _mm_sub_ps(_mm_loadu_ps(&mix_l[i]), _mm_set1_ps(lab.l));
-      const __m128 da = _mm_sub_ps(_mm_loadu_ps(&mix_a[i]), _mm_set1_ps(lab.a));
-      const __m128 db = _mm_sub_ps(_mm_loadu_ps(&mix_b[i]), _mm_set1_ps(lab.b));
+      const oklab* m[4];
+      float charge[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = (i + k) * 65 + static_cast<std::size_t>(amount[i + k]);
+        m[k] = &labs_[at];
+        charge[k] = charges_[at];
+      }
+      const __m128 dl = _mm_sub_ps(_mm_setr_ps(m[0]->l, m[1]->l, m[2]->l, m[3]->l), _mm_set1_ps(lab.l));
+      const __m128 da = _mm_sub_ps(_mm_setr_ps(m[0]->a, m[1]->a, m[2]->a, m[3]->a), _mm_set1_ps(lab.a));
+      const __m128 db = _mm_sub_ps(_mm_setr_ps(m[0]->b, m[1]->b, m[2]->b, m[3]->b), _mm_set1_ps(lab.b));
       const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-      _mm_storeu_ps(&error[i], _mm_add_ps(_mm_sqrt_ps(d), _mm_loadu_ps(&charge[i])));
+      const __m128 e = _mm_add_ps(_mm_sqrt_ps(d), _mm_loadu_ps(charge));
+      _mm_storeu_ps(&error[i], e);
+      least = _mm_min_ps(least, e);
+    }
+    // The first pair of the least error: the pairs past those in use are
+    // charged past every error.
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+    for (std::size_t i = 0; i < LANES; i += 4) {
+      const int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&error[i]), least));
+      if (equal != 0) {
+        std::size_t first = i;
+        while ((equal >> (first - i) & 1) == 0) ++first;
+        return {pairs_[first].first, pairs_[first].second, amount[first]};
+      }
     }
 #else
     for (std::size_t i = 0; i < LANES; ++i) {

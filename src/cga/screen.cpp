@@ -39,18 +39,38 @@ nearest_result nearest(const screen& s, const oklab& lab) {
   return best;
 }
 
+namespace {
+
+// One pass of a radix sort: the keys in order of their bits from shift on
+// (`bits` of them), in their order before among equals; a digit all keys
+// share is passed over.
+template <int BITS>
+void sort_by_digit(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& other, int shift) {
+  constexpr std::uint32_t MASK = (1u << BITS) - 1;
+  std::vector<std::size_t> start((std::size_t{1} << BITS) + 1);
+  for (const std::uint32_t k : keys) ++start[(k >> shift & MASK) + 1];
+  if (start[(keys[0] >> shift & MASK) + 1] == keys.size()) return;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) start[b + 1] += start[b];
+  for (const std::uint32_t k : keys) other[start[k >> shift & MASK]++] = k;
+  keys.swap(other);
+}
+
+}  // namespace
+
 void sort_keys(std::vector<std::uint32_t>& keys) {
-  // By bytes, lowest first: four passes over the keys, where a comparison
-  // sort of a photo's pixels takes many times as long.
+  // By digits, lowest first, where a comparison sort of a photo's pixels
+  // takes many times as long: when the keys share their low byte (an
+  // opaque picture's opacity) two passes of 12 bits over the colour, else
+  // four of a byte.
+  if (keys.size() < 2) return;
   std::vector<std::uint32_t> other(keys.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::size_t start[257] = {};
-    for (const std::uint32_t k : keys) ++start[(k >> shift & 0xFF) + 1];
-    if (start[(keys.empty() ? 0 : (keys[0] >> shift & 0xFF)) + 1] == keys.size()) continue;
-    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-    for (const std::uint32_t k : keys) other[start[k >> shift & 0xFF]++] = k;
-    keys.swap(other);
+  const std::uint32_t low = keys[0] & 0xFF;
+  if (std::all_of(keys.begin(), keys.end(), [low](std::uint32_t k) { return (k & 0xFF) == low; })) {
+    sort_by_digit<12>(keys, other, 8);
+    sort_by_digit<12>(keys, other, 20);
+    return;
   }
+  for (int shift = 0; shift < 32; shift += 8) sort_by_digit<8>(keys, other, shift);
 }
 
 std::vector<std::uint32_t> colour_keys(const rgb_image& image) {

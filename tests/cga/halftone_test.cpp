@@ -155,6 +155,23 @@ TEST(halftone_search, the_ssim_of_the_lightness_rises_above_floyd_steinbergs) {
   }
 }
 
+// In the dark of black and white the SSIM asks for denser, more even dots
+// than the light: a search from diffusion's sparse dots alone reached
+// 0.662 here (diffusion 0.538), and tools that diffuse in sRGB, too light
+// by far, 0.675 on the bench's ramp (0.694 now). The denser dots must not
+// cost much error either: 0.1244 before, 0.1241 now, against diffusion's
+// 0.1386 and twice that from sRGB; the bound leaves room for a change of
+// the diffusion the search starts from.
+TEST(halftone_search, keeps_the_dark_of_black_and_white_in_denser_dots) {
+  const rgb_image image = dark_ramp(640, 200);
+  const cga_choice c = choice_of(6, 1, false, 0, 15);
+  const auto s = cga_colours::screen_of(c);
+  const quantized q = quantize(image, c, dither_kind::best);
+  const perceived::seen_source seen(image, s.linear[0]);
+  EXPECT_GT(seen.ssim(q.indices, s), 0.68);
+  EXPECT_LT(blurred_error(image, c, q), 0.13);
+}
+
 // The search works on several tiles at once; how many threads take them
 // does not show in the pixels.
 TEST(halftone_search, gives_the_same_pixels_on_one_thread_as_on_many) {

@@ -3,6 +3,8 @@
 // colours of a picture, on values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "images.h"
 #include "screen.h"
 
@@ -174,3 +176,27 @@ TEST(screen, nearest_for_takes_exact_colours_transparency_and_blending_into_acco
 }
 
 }  // namespace
+
+TEST(screen, keys_are_sorted_whether_or_not_they_share_their_opacity) {
+  // Scrambled keys: all of one opacity (sorted by the colour alone), of
+  // every opacity, of one opacity but for the last, sharing their top
+  // bytes, a few and many, and a single key.
+  const auto scrambled_keys = [](std::size_t n, std::uint32_t mask, std::uint32_t set) {
+    std::vector<std::uint32_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = (scrambled(static_cast<std::uint32_t>(i)) & mask) | set;
+    return keys;
+  };
+  std::vector<std::vector<std::uint32_t>> cases = {
+      scrambled_keys(70000, 0xFFFFFF00u, 0xFF),   scrambled_keys(70000, 0xFFFFFFFFu, 0),
+      scrambled_keys(5, 0xFFFFFF00u, 0x80),       scrambled_keys(3000, 0x0000FF00u, 0xFF),
+      scrambled_keys(3000, 0xFF000000u, 0x12),    scrambled_keys(1, 0xFFFFFFFFu, 0),
+      scrambled_keys(4096, 0x000FFF00u, 0xFF)};
+  cases.push_back(scrambled_keys(1000, 0xFFFFFF00u, 0xFF));
+  cases.back().back() = 0x00000001u;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::vector<std::uint32_t> keys = cases[c], expected = cases[c];
+    std::sort(expected.begin(), expected.end());
+    sort_keys(keys);
+    EXPECT_EQ(keys, expected) << "case " << c;
+  }
+}

@@ -159,6 +159,8 @@ CASES = [
      ["make", "--fit", "--mode", "640", "--dither", "floyd-steinberg", "astronaut.png", "A.PCX"]),
     ("cgapcx make, a photo by the search", {"astronaut.png": example("astronaut.png")},
      ["make", "--fit", "--dither", "best", "astronaut.png", "BEST.PCX"]),
+    ("cgapcx make, a photo by the search at 640 x 200", {"astronaut.png": example("astronaut.png")},
+     ["make", "--fit", "--mode", "640", "--dither", "best", "astronaut.png", "BESTW.PCX"]),
     ("cgapcx make, a large photo fitted", {"big.png": large_photo()},
      ["make", "--fit", "--dither", "floyd-steinberg", "big.png", "BIG.PCX"]),
     ("cgapcx make from a PCX", {"testcard.pcx": sample()}, ["make", "testcard.pcx", "COPY.PCX"]),

@@ -226,15 +226,19 @@ command_end run_make(const make_options& o, std::FILE* err) {
         "--background");
   const int width = request.wide ? 640 : 320;
   // The picture itself when it is at the screen's size, else a copy made so.
+  const rgb_image* shown = &picture;
   rgb_image scaled;
-  if (picture.width != width || picture.height != SCREEN_HEIGHT)
+  if (picture.width != width || picture.height != SCREEN_HEIGHT) {
     if (const std::string why = to_screen(picture, scaled, o, width); !why.empty())
       return fail(err, o.input, why);
-  const bool as_read = picture.width == width && picture.height == SCREEN_HEIGHT;
+    shown = &scaled;
+  }
   // Art drawn through a 6-bit DAC (54, A8, FC) is in the RGBI colours.
-  if (is_flat_art(as_read ? picture : scaled))
-    scaled = with_rgbi_colours(as_read ? rgb_image(picture) : std::move(scaled));
-  const rgb_image& image = as_read && scaled.pixels.empty() ? picture : scaled;
+  if (is_flat_art(*shown)) {
+    scaled = with_rgbi_colours(shown == &scaled ? std::move(scaled) : rgb_image(picture));
+    shown = &scaled;
+  }
+  const rgb_image& image = *shown;
   const conversion fit = convert(image, request, o);
   if (!fit.error.empty()) return fail(err, o.input, fit.error);
   if (&image == &picture) input_colours.take(fit.colours);
