@@ -20,8 +20,8 @@ namespace {
 // so the error does not drift to one side.
 //
 // A tap's weight is weight + at_ends * e, where e is how far the tone of the
-// pixel's own colour lies towards black or white (the square root of
-// 1 - 4t(1 - t), t its luminance). In a nearly black or white area the dots
+// pixel's own colour lies towards black or white: |1 - 2t|, t its
+// luminance (at most 1). In a nearly black or white area the dots
 // are sparse, and Floyd-Steinberg's fixed weights set them in worms and
 // clumps; there it passes a quarter of the error from straight below to
 // below and behind (7, 7, 1 and 1 sixteenths at black), which spreads them
@@ -29,7 +29,7 @@ namespace {
 // seven photos the sums of the error and of the SSIM of lightness went from
 // 0.6198 and 5.705 to 0.6169 and 5.793 at 320 x 200, and from 0.7209 and
 // 5.151 to 0.7181 and 5.248 at 640 x 200. Moving 3/10 of it gave 0.6179
-// and 5.801 (0.6169 and 5.781 with e itself in place of its root, 0.6350
+// and 5.801 (0.6169 and 5.781 with e squared, 0.6350
 // and 5.754 at every tone); a twentieth from the right to below as well,
 // 0.6180 and 5.790.
 struct tap {
@@ -47,7 +47,7 @@ constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f, 0}, {2, 0, 1 / 8.0f, 0}, {-1, 1, 1 
 // How far the tone of a colour lies towards black or white, for the taps.
 float towards_ends(const linear_rgb& own) {
   const float t = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
-  return std::sqrt(std::clamp(1 - 4 * t * (1 - t), 0.0f, 1.0f));
+  return std::min(std::fabs(1 - 2 * t), 1.0f);
 }
 
 constexpr float ERROR_REACH = 0.5f;
@@ -122,7 +122,9 @@ class colour_chooser {
   // A colour in linear light in the diffusion's terms; the power is taken by
   // square roots, multiplications and a division, each exactly rounded on
   // every system.
-  linear_rgb toned(const linear_rgb& c) const { return {toned(c.r), toned(c.g), toned(c.b)}; }
+  linear_rgb toned(const linear_rgb& c) const {
+    return w_.flattening == 0 ? c : linear_rgb{toned(c.r), toned(c.g), toned(c.b)};
+  }
 
   int operator()(const linear_rgb& v, const linear_rgb& own) const {
     const float e = w_.error_weight;
@@ -154,7 +156,7 @@ class colour_chooser {
 
  private:
   float toned(float l) const {
-    if (l <= 0 || w_.flattening == 0) return l;
+    if (l <= 0) return l;
     const float sixteenth = std::sqrt(std::sqrt(std::sqrt(std::sqrt(l))));
     float taken = sixteenth;
     for (int i = 1; i < w_.flattening; ++i) taken *= sixteenth;
