@@ -20,18 +20,17 @@ namespace {
 // so the error does not drift to one side.
 //
 // A tap's weight is weight + at_ends * e, where e is how far the tone of the
-// pixel's own colour lies towards black or white: |1 - 2t|, t its
-// luminance (at most 1). In a nearly black or white area the dots
-// are sparse, and Floyd-Steinberg's fixed weights set them in worms and
-// clumps; there it passes a quarter of the error from straight below to
-// below and behind (7, 7, 1 and 1 sixteenths at black), which spreads them
-// out. The weights still sum to 1, so the mean is kept. On the bench's
-// seven photos the sums of the error and of the SSIM of lightness went from
-// 0.6198 and 5.705 to 0.6169 and 5.793 at 320 x 200, and from 0.7209 and
-// 5.151 to 0.7181 and 5.248 at 640 x 200. Moving 3/10 of it gave 0.6179
-// and 5.801 (0.6169 and 5.781 with e squared, 0.6350
-// and 5.754 at every tone); a twentieth from the right to below as well,
-// 0.6180 and 5.790.
+// pixel's own colour lies towards black or white: |1 - 2t|, t its luminance
+// (at most 1). In a nearly black or white area the dots are sparse, and
+// Floyd-Steinberg's fixed weights set them in worms and clumps; there it
+// passes a quarter of the error from straight below to below and behind
+// (7, 7, 1 and 1 sixteenths at black), which spreads them out. The weights
+// still sum to 1, so the mean is kept. On the bench's seven photos the sums
+// of the error and of the SSIM of lightness went from 0.6198 and 5.705 to
+// 0.6169 and 5.793 at 320 x 200, and from 0.7209 and 5.151 to 0.7181 and
+// 5.248 at 640 x 200. Moving 3/10 of it gave 0.6179 and 5.801 (0.6169 and
+// 5.781 by e squared, 0.6350 and 5.754 at every tone); a twentieth from the
+// right to below as well, 0.6180 and 5.790.
 struct tap {
   int dx, dy;
   float weight, at_ends;
@@ -80,17 +79,17 @@ linear_rgb bounded(const linear_rgb& c) {
 constexpr float LUMINANCE_WEIGHT = 8;
 
 // How a kind of error diffusion weighs its error: error_weight, above, and
-// the terms it diffuses in. Atkinson drops a quarter of the error, so its dark areas come out darker
-// than their tone, and the eye sees sparse dots on black darker than their
-// mean as well. So it diffuses not in linear light itself but in linear
-// light raised to the power 1 - flattening/16, with the same taps and the
-// same quarter dropped: more dots in the dark, and more light in flat mid
-// greys than their tone (at 3/4, sRGB 808080, 21.6% of white's light, gets
-// 29.8% white dots, where it got 16.8%). A screen colour is the same colour
-// in these terms, so a pixel of it that has been passed no error still
-// keeps it. At 3/4, the sums of the bench's
+// the terms it diffuses in. Atkinson drops a quarter of the error, so its
+// dark areas come out darker than their tone, and the eye sees sparse dots
+// on black darker than their mean as well. So it diffuses not in linear
+// light itself but in linear light raised to the power 1 - flattening/16,
+// with the same taps and the same quarter dropped: more dots in the dark,
+// and more light in flat mid greys than their tone (at 3/4, sRGB 808080,
+// 21.6% of white's light, gets 29.8% white dots, where it got 16.8%). A
+// screen colour is the same colour in these terms, so a pixel of it that
+// has been passed no error still keeps it. At 3/4 the sums of the bench's
 // seven photos went from 1.005 and 4.873 to 0.899 and 5.592 at 320 x 200,
-// from 1.089 and 3.958 to 0.904 and 4.777 at 640 x 200. Floyd-Steinberg
+// and from 1.089 and 3.958 to 0.904 and 4.777 at 640 x 200. Floyd-Steinberg
 // keeps the mean in linear light (flattening 0): raised to 15/16 it did
 // better by both measures, but a flat grey then got 10% more light.
 struct weighing {
