@@ -16,6 +16,7 @@ choice_request request_of(int kind) {
   choice_request r;
   if (kind == 1) r.wide = true;
   if (kind == 2) r.palette = 0;
+  if (kind == 3) r.background = 0;  // as make asks for a picture with clear pixels
   return r;
 }
 
@@ -33,7 +34,7 @@ const char* dither_name(dither_kind d) {
 struct noise_case {
   const char* name;
   const rgb_image& image;
-  int request;  // 0 any of modes 4 and 5, 1 mode 6, 2 palette 0
+  int request;  // 0 any of modes 4 and 5, 1 mode 6, 2 palette 0, 3 background 0
   dither_kind dither;
   const char* choice;
   const char* runner_up;
@@ -165,6 +166,30 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_pictu
        "palette 2, background 10", 0.071677730275541918, 0.22961355809388806},
       {"stripes", striped, 0, d::ordered, "palette 0 high, background 0",
        "palette 2, background 0", 0.058346658075849211, -1},
+  });
+}
+
+// A grey ramp in squares of 8 pixels, between clear squares of pure red:
+// tried at a quarter of its size, a square each 2 x 2, where the clear red
+// must stay clear (taken for opaque, it would draw the choice to red).
+rgb_image ramp_between_clear_red() {
+  rgb_image out = image_of(320, 200, [](int x, int y) {
+    const auto v = static_cast<std::uint8_t>(x * 255 / 319);
+    return (x / 8 + y / 8) % 2 != 0 ? rgb{v, v, v} : rgb{0xFF, 0, 0};
+  });
+  out.alpha.resize(out.pixels.size());
+  for (std::size_t i = 0; i < out.alpha.size(); ++i) {
+    const std::size_t x = i % 320, y = i / 320;
+    out.alpha[i] = (x / 8 + y / 8) % 2 != 0 ? 255 : 0;
+  }
+  return out;
+}
+
+TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size) {
+  const rgb_image ramp = ramp_between_clear_red();
+  expect_fits({
+      {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 1, background 0",
+       0.073069777839142258, 0.096148586638504646},
   });
 }
 
