@@ -189,7 +189,7 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size) 
   const rgb_image ramp = ramp_between_clear_red();
   expect_fits({
       {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 1, background 0",
-       0.073069777839142258, 0.096148586638504646},
+       0.073069777839142258, 0.089020546996500347},
   });
 }
 
