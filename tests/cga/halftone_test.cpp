@@ -236,6 +236,10 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
          return rgb{static_cast<std::uint8_t>(x * 255 / 39), static_cast<std::uint8_t>(y * 255 / 21),
                     static_cast<std::uint8_t>(255 - x * 255 / 39)};
        }), choice_of(5, 2, false, 0), 8339814368845000482u},
+      // Three tiles each way: each of a pass's four phases takes its own,
+      // and a tile taken twice in a pass would show.
+      {"every hue, 100 x 100, palette 1 high", hues(100, 100), choice_of(4, 1, true, 0),
+       11520046161375930204u},
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);
