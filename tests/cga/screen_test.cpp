@@ -190,7 +190,10 @@ TEST(screen, keys_are_sorted_whether_or_not_they_share_their_opacity) {
       scrambled_keys(70000, 0xFFFFFF00u, 0xFF),   scrambled_keys(70000, 0xFFFFFFFFu, 0),
       scrambled_keys(5, 0xFFFFFF00u, 0x80),       scrambled_keys(3000, 0x0000FF00u, 0xFF),
       scrambled_keys(3000, 0xFF000000u, 0x12),    scrambled_keys(1, 0xFFFFFFFFu, 0),
-      scrambled_keys(4096, 0x000FFF00u, 0xFF)};
+      scrambled_keys(4096, 0x000FFF00u, 0xFF),
+      // Many apart in a few bits alone, at the ends of the digits, so that
+      // each bit is sorted, with and without one opacity.
+      scrambled_keys(3000, 0x01010303u, 0), scrambled_keys(3000, 0x8190F100u, 0xFF)};
   cases.push_back(scrambled_keys(1000, 0xFFFFFF00u, 0xFF));
   cases.back().back() = 0x00000001u;
   for (std::size_t c = 0; c < cases.size(); ++c) {
