@@ -280,6 +280,10 @@ class worker:
         self.sanitize = sanitize
         self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
                         + (DOS_TARGETS if dos else []))
+        # A sanitizer build has no qemu test, nor the CPU probe it runs, and
+        # a build asked for a target it lacks builds nothing.
+        if sanitize:
+            self.targets.remove("cpu_has_avx2")
         # cgapcx's unit tests first: they take seconds and kill most of its
         # mutants, where the tool tests take most of a minute.
         self.tests = (["cga_tests", "sprite_data_tests", "colour_space_tests", "names_tests"]
