@@ -369,7 +369,7 @@ class image_data {
     full_.pop_front();
   }
 
-  // The thread, with three batches to fill in turn; without it (no thread
+  // The thread, with eight batches to fill in turn; without it (no thread
   // to be had) the batches are inflated as they are read.
   void start() {
     try {

@@ -27,18 +27,31 @@ _show_status:
         ret
 #endasm
 
-/* cga_set_mode(mode) called with ah at $FF, as a caller's last sum may
- * leave it: the routine must choose the BIOS function itself. */
+/* cga_set_mode(mode) and cga_set_colour_select(value) called with ax at
+ * $FFFF, as a caller that pushes its argument straight from memory leaves
+ * whatever ax held: each routine must take its argument from the stack and
+ * choose the BIOS function itself. */
 void show_set_mode(int mode);
+void show_set_colour_select(int value);
 #asm
         export  _show_set_mode
 _show_set_mode:
         push    bp
         mov     bp,sp
-        mov     ax,[bp+4]
-        push    ax
-        mov     ah,#$FF
+        push    [bp+4]
+        mov     ax,#$FFFF
         call    _cga_set_mode
+        pop     ax
+        pop     bp
+        ret
+
+        export  _show_set_colour_select
+_show_set_colour_select:
+        push    bp
+        mov     bp,sp
+        push    [bp+4]
+        mov     ax,#$FFFF
+        call    _cga_set_colour_select
         pop     ax
         pop     bp
         ret
@@ -121,7 +134,7 @@ int main(void)
     unsigned wait_ticks;
 
     show_set_mode(SHOW_MODE);
-    cga_set_colour_select((unsigned char)SHOW_COLOURS);
+    show_set_colour_select(SHOW_COLOURS);
     wait_ticks = ticks_of_waits();
     for (n = 0; n < STEP_COUNT && failed < 0; ++n) {
         result = run_step(&STEPS[n]);

@@ -246,6 +246,8 @@ TEST(formats, jpeg_huffman_tables_are_checked_segment_by_segment) {
       {"a DC refinement needs no table", jpeg({sos({0x00}, 0, 0, 0x10)}), nullptr},
       {"a DC scan with Al 8 needs its table", jpeg({sos({0x00}, 0, 0, 0x08)}), undefined},
       {"DC table 3 is not AC table 0", jpeg({dht({{0x03, 1}}), sos({0x30}, 0, 63, 0)}), undefined},
+      {"DC table 3 undefined", jpeg({dc0_ac0, sos({0x30}, 0, 63, 0)}), undefined},
+      {"AC table 3 undefined", jpeg({dc0_ac0, sos({0x03}, 0, 63, 0)}), undefined},
       {"tables beyond 3 are left to stb_image", jpeg({sos({0x44}, 0, 63, 0)}), nullptr},
       {"a scan too short for its components",
        jpeg({{0xFF, 0xDA, 0x00, 0x08, 0x02, 0x01, 0x11, 0x00, 0x3F, 0x00}}), nullptr},

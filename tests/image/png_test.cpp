@@ -432,6 +432,12 @@ TEST(png_decode, reads_and_refuses_a_large_picture_as_a_small_one) {
   bytes bad_last = rows, bad_in_chunk_19 = rows, short_rows = rows, long_rows = rows;
   bad_last[(height - 1) * row] = 7;
   bad_in_chunk_19[300 * row] = 6;  // byte 900300 of the rows, in the 19th chunk's data
+  // Byte 783261 of the rows, the last row whole in the third 256 KiB batch,
+  // which ends part way through the 16th chunk: the damage at that chunk's
+  // end is met after the batch of the bad filter, by the thread or, once the
+  // thread is stopped, by the reader, and is why either way.
+  bytes bad_where_a_batch_ends = rows;
+  bad_where_a_batch_ends[261 * row] = 6;
   short_rows.pop_back();
   long_rows.push_back(0);
   // Where the 19th chunk starts: the signature, IHDR and 18 chunks before it.
@@ -449,6 +455,8 @@ TEST(png_decode, reads_and_refuses_a_large_picture_as_a_small_one) {
       // Whether or not the thread has reached the damage yet.
       {"a bad filter, a later chunk damaged", picture(bad_in_chunk_19, 0, 22, 0),
        "bad PNG: a row has filter type 6, not 0 to 4"},
+      {"a bad filter in a batch that ends in a damaged chunk", picture(bad_where_a_batch_ends, 0, 16, 0),
+       "bad PNG: its IDAT chunk at byte 750213 fails its CRC (the file is damaged)"},
       {"a damaged chunk", picture(rows, 0, 3, 0),
        "bad PNG: its IDAT chunk at byte " + std::to_string(33 + 2 * 50012) +
            " fails its CRC (the file is damaged)"},
@@ -480,6 +488,22 @@ TEST(png_decode, reads_and_refuses_a_large_picture_as_a_small_one) {
     return k;
   };
   EXPECT_EQ(read_png(failing, png.size()).error, "Input/output error");
+}
+
+// A picture of many more batches than the thread fills ahead, refused at
+// its first row: the reader stops the thread, which would otherwise wait
+// for room to fill its next batch, and the picture is refused at once.
+// 1500 x 1000 RGB, 4.5 MB of rows: some 17 batches of 256 KiB.
+TEST(png_decode, a_large_picture_refused_at_its_first_row_stops_the_thread) {
+  const std::size_t width = 1500, height = 1000, row = 3 * width + 1;
+  bytes rows(height * row);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = i % row == 0 ? 0 : static_cast<std::uint8_t>(i * 3);
+  rows[0] = 9;
+  bytes png = png_head(1500, 1000, 8, 2);
+  add_chunk(png, "IDAT", zlib_stored(rows));
+  add_chunk(png, "IEND", {});
+  EXPECT_EQ(read_png(png.data(), png.size()).error, "bad PNG: a row has filter type 9, not 0 to 4");
 }
 
 // A reader that gives one byte at a time reads the same picture; one that

@@ -6,8 +6,11 @@ usage: tests/mutation/mutate.py [--jobs N] [--sample N] [--per-file N] [--seed S
 
 Each mutant is one simple change to one line of pcxarray's sources (FILES:
 src/tools/pcxarray, the parts of src/sys it uses, src/pcx/pcx_header.cpp
-and src/listing), or with --cgapcx of cgapcx's (CGAPCX_FILES: src/tools/cgapcx,
-src/cga, src/image, the rest of src/pcx and src/sys/files.cpp): a relational
+and src/listing/c_writer.cpp), or with --cgapcx of every other .cpp of
+src/ (CGAPCX_FILES, found anew each run, so a new file is mutated without
+a change here), but for the stb wrappers that hold none of our code and
+src/sys/platform_win.cpp, which this build does not compile (NOT_MUTATED;
+the Windows build's tests run under wine): a relational
 operator changed (== !=, < <=, > >=), a constant moved by one, + and -
 swapped, && and || swapped, a ! dropped, a statement deleted, a returned
 true, false or 0 changed. Each is built and run against the tests, in
@@ -18,13 +21,17 @@ tests crash; one that does not compile is not counted.
 The tests run for each mutant are the unit and tool tests of the build
 (build/tests: pcx_tests, listing_tests, listing_portable_tests, sys_tests,
 tool_tests, and with --cgapcx first cga_tests, sprite_data_tests, colour_space_tests
-and names_tests) and the qemu test (qemu_check.py).
+and names_tests) and the qemu test (qemu_check.py): with cgapcx built, these
+programs hold every unit and tool test, so each file's mutants meet all
+the tests of those labels that reach it.
 With --full a mutant that survives them is run against the whole CTest suite
 as well (the package and compatibility tests), so that the figure is the
 whole suite's.
 
 With --dos (or --files naming them) the DOS routines are mutated
-(DOS_FILES: dos/cga_unpack.c, cga_load.c, cga_sprite.c and cga_bios.c),
+(DOS_FILES: every .c of dos/, as DOS_TESTS names them: cga_unpack.c,
+cga_load.c, cga_sprite.c and cga_bios.c; a run stops if dos/ holds one
+that has no tests named there),
 each against the tests that reach it (DOS_TESTS), one at a time, the
 cheapest first, until one fails: the host-built GoogleTest programs that
 link the routine compiled as strict C89 by gcc and by clang
@@ -70,14 +77,17 @@ FILES = ["src/tools/pcxarray/main.cpp", "src/tools/pcxarray/convert.cpp",
          "src/tools/pcxarray/picture_file.cpp", "src/tools/pcxarray/listing_stream.cpp",
          "src/sys/platform_posix.cpp", "src/sys/temp_name.cpp", "src/sys/message.cpp",
          "src/pcx/pcx_header.cpp", "src/listing/c_writer.cpp"]
-CGAPCX_FILES = ["src/tools/cgapcx/main.cpp", "src/tools/cgapcx/check.cpp",
-                "src/tools/cgapcx/make.cpp", "src/tools/cgapcx/show.cpp",
-                "src/tools/cgapcx/picture_input.cpp", "src/sys/files.cpp",
-                "src/pcx/pcx_reader.cpp", "src/pcx/pcx_writer.cpp", "src/pcx/rle.cpp",
-                "src/image/png.cpp"] + sorted(
-    os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "src", "cga", "*.cpp")))
-# The DOS routines; each is run against the tests that reach it (DOS_TESTS).
-DOS_FILES = ["dos/cga_unpack.c", "dos/cga_load.c", "dos/cga_sprite.c", "dos/cga_bios.c"]
+# cgapcx's: every other source of src/, so that a new file is mutated
+# without a change here, but for the two that hold no code of ours (each
+# only defines stb's IMPLEMENTATION macro and includes the library) and
+# the Windows half of the system layer, which this build does not compile
+# (the Windows build's tests run under wine).
+NOT_MUTATED = ["src/image/stb_image.cpp", "src/image/stb_image_resize.cpp",
+               "src/sys/platform_win.cpp"]
+CGAPCX_FILES = sorted(
+    p for p in (os.path.relpath(p, ROOT)
+                for p in glob.glob(os.path.join(ROOT, "src", "**", "*.cpp"), recursive=True))
+    if p not in FILES and p not in NOT_MUTATED)
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
@@ -99,6 +109,10 @@ DOS_TESTS = {
     "dos/cga_bios.c": ([], ["dos.sprite_screen", "dos.load_screen", "dos.screenshot",
                             "dos.damaged"]),
 }
+# The DOS routines: every one of dos/, each against the tests that reach it
+# (dos/example is a program that uses them, not one of them). A new routine
+# needs its tests named above before it can be mutated.
+DOS_FILES = list(DOS_TESTS)
 # The strict C89 that the tests compile a routine with, on the host and for
 # DOS: a mutant that one of them refuses does not compile.
 HOST_C89 = ["-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Dfar=", "-O1",
@@ -266,6 +280,10 @@ class worker:
         self.sanitize = sanitize
         self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
                         + (DOS_TARGETS if dos else []))
+        # A sanitizer build has no qemu test, nor the CPU probe it runs, and
+        # a build asked for a target it lacks builds nothing.
+        if sanitize:
+            self.targets.remove("cpu_has_avx2")
         # cgapcx's unit tests first: they take seconds and kill most of its
         # mutants, where the tool tests take most of a minute.
         self.tests = (["cga_tests", "sprite_data_tests", "colour_space_tests", "names_tests"]
@@ -408,6 +426,15 @@ def main():
     # A file of cgapcx's is only built with cgapcx, and dos.load_screen needs it.
     args.cgapcx = args.cgapcx or any(f not in FILES for f in args.files)
     args.dos = args.dos or any(f in DOS_TESTS for f in args.files)
+    # A file that no list holds would be run against tests that do not
+    # reach it, and every mutant would survive for nothing.
+    untested = sorted(set(os.path.relpath(p, ROOT)
+                          for p in glob.glob(os.path.join(ROOT, "dos", "*.c"))) - set(DOS_FILES))
+    if args.dos and untested:
+        sys.exit(f"no tests named for {', '.join(untested)} in DOS_TESTS")
+    unknown = [f for f in args.files if f not in FILES + CGAPCX_FILES + DOS_FILES]
+    if unknown:
+        sys.exit(f"not mutated: {', '.join(unknown)} (see NOT_MUTATED and DOS_TESTS)")
 
     mutants = []
     for path in args.files:

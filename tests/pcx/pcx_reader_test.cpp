@@ -207,6 +207,9 @@ TEST(read_pcx, reads_every_common_layout) {
     ASSERT_EQ(p.error, "");
     ASSERT_EQ(p.image.width, l.width);
     ASSERT_EQ(p.image.height, l.height);
+    // The header's map is kept whole, whatever the layout takes from it.
+    EXPECT_EQ(bytes(p.colour_map.begin(), p.colour_map.end()),
+              l.colour_map.empty() ? bytes(48, 0) : l.colour_map);
     const int depth = l.bits * l.planes;
     for (int y = 0; y < l.height; ++y) {
       for (int x = 0; x < l.width; ++x) {
