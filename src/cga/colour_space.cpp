@@ -5,7 +5,7 @@
 #include <iterator>
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -180,7 +180,7 @@ oklab to_oklab(linear_rgb c) {
 }
 
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
 namespace {
 
 // cube_root of two lanes of doubles, each the magnitude of a float that is

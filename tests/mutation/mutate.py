@@ -20,8 +20,9 @@ tests crash; one that does not compile is not counted.
 
 The tests run for each mutant are the unit and tool tests of the build
 (build/tests: pcx_tests, listing_tests, listing_portable_tests, sys_tests,
-tool_tests, and with --cgapcx first cga_tests, sprite_data_tests, colour_space_tests
-and names_tests) and the qemu test (qemu_check.py): with cgapcx built, these
+tool_tests, and with --cgapcx first cga_tests, sprite_data_tests, colour_space_tests,
+names_tests and the portable tests, which build a library file again without its SSE2
+path) and the qemu test (qemu_check.py): with cgapcx built, these
 programs hold every unit and tool test, so each file's mutants meet all
 the tests of those labels that reach it.
 With --full a mutant that survives them is run against the whole CTest suite
@@ -91,7 +92,11 @@ CGAPCX_FILES = sorted(
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
-CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests", "sprite_data_tests"]
+# The portable tests build a library file again without its SSE2 path, so
+# that the path a processor without SSE2 takes is mutated and tested too.
+CGAPCX_PORTABLE_TESTS = ["colour_space_portable_tests"]
+CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests",
+                  "sprite_data_tests"] + CGAPCX_PORTABLE_TESTS
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
 DOS_TARGETS = ["sprite_draw_tests_gcc", "sprite_draw_tests_clang",
                "dos_screen_tests_gcc", "dos_screen_tests_clang"]
@@ -287,7 +292,7 @@ class worker:
         # cgapcx's unit tests first: they take seconds and kill most of its
         # mutants, where the tool tests take most of a minute.
         self.tests = (["cga_tests", "sprite_data_tests", "colour_space_tests", "names_tests"]
-                      if cgapcx else []) + QUICK_TESTS
+                       + CGAPCX_PORTABLE_TESTS if cgapcx else []) + QUICK_TESTS
         self.src = os.path.join(base, f"w{index}", "src")
         self.build = os.path.join(base, f"w{index}", "build")
         if os.path.exists(self.src):
