@@ -181,19 +181,23 @@ TEST(fit, keeps_the_displayed_shape_on_a_4_to_3_screen) {
   }
 }
 
+// Shrunk by averaging or grown by the scaler, a square picture is 240
+// wide, centred.
 TEST(fit, centres_the_picture_on_a_transparent_screen) {
   const rgb orange{0xF0, 0x80, 0x20};
-  const rgb_image fitted_image = fit_to_screen(flat(512, 512, orange), 320, 200).image;
-  ASSERT_EQ(fitted_image.width, 320);
-  ASSERT_EQ(fitted_image.height, 200);
-  ASSERT_EQ(fitted_image.alpha.size(), 320u * 200u);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y * 320 + x);
-      const bool inside = x >= 40 && x < 280;  // 240 wide, centred
-      ASSERT_EQ(fitted_image.alpha[i], inside ? 255 : 0) << x << "," << y;
-      if (inside) {
-        ASSERT_EQ(fitted_image.pixels[i], orange) << x << "," << y;
+  for (const int side : {512, 64}) {
+    const rgb_image fitted_image = fit_to_screen(flat(side, side, orange), 320, 200).image;
+    ASSERT_EQ(fitted_image.width, 320);
+    ASSERT_EQ(fitted_image.height, 200);
+    ASSERT_EQ(fitted_image.alpha.size(), 320u * 200u);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+        const bool inside = x >= 40 && x < 280;
+        ASSERT_EQ(fitted_image.alpha[i], inside ? 255 : 0) << side << ": " << x << "," << y;
+        if (inside) {
+          ASSERT_EQ(fitted_image.pixels[i], orange) << side << ": " << x << "," << y;
+        }
       }
     }
   }
@@ -354,11 +358,15 @@ TEST(fit, gives_the_same_pixels_whether_it_copies_the_picture_or_takes_it) {
 }
 
 // A wide picture is centred with as much empty screen above as below.
+// Shrunk or grown.
 TEST(fit, centres_a_wide_picture_between_empty_bands) {
-  const rgb_image f = fit_to_screen(flat(400, 100, rgb{9, 9, 9}), 320, 200).image;
-  for (int y = 0; y < 200; ++y) {
-    const bool inside = y >= 66 && y < 133;  // 67 high
-    EXPECT_EQ(f.alpha[static_cast<std::size_t>(y * 320 + 5)], inside ? 255 : 0) << y;
+  for (const int width : {400, 40}) {
+    const rgb_image f = fit_to_screen(flat(width, width / 4, rgb{9, 9, 9}), 320, 200).image;
+    for (int y = 0; y < 200; ++y) {
+      const bool inside = y >= 66 && y < 133;  // 67 high
+      EXPECT_EQ(f.alpha[static_cast<std::size_t>(y * 320 + 5)], inside ? 255 : 0)
+          << width << ": " << y;
+    }
   }
 }
 
