@@ -370,6 +370,26 @@ TEST(fit, centres_a_wide_picture_between_empty_bands) {
   }
 }
 
+// A picture that shrinks one way only is filtered by the scaler, as one
+// that grows is, not averaged: a row of 1000 fitted to 320 x 1, whose
+// edge between two greys the scaler sharpens past both.
+TEST(fit, filters_a_picture_that_shrinks_one_way_only) {
+  const rgb_image row = image_of(1000, 1, [](int x, int) {
+    return x < 500 ? rgb{64, 64, 64} : rgb{192, 192, 192};
+  });
+  const image_result r = fit_to_screen(row, 320, 200);
+  ASSERT_EQ(r.error, "");
+  bytes grey, alpha;
+  for (int x = 156; x < 164; ++x) {
+    grey.push_back(r.image.pixels[static_cast<std::size_t>(99 * 320 + x)].r);
+    alpha.push_back(r.image.alpha[static_cast<std::size_t>(99 * 320 + x)]);
+  }
+  EXPECT_EQ(grey, (bytes{64, 64, 62, 92, 183, 193, 192, 192}));
+  EXPECT_EQ(alpha, bytes(8, 255));
+  EXPECT_EQ(r.image.alpha[98 * 320 + 160], 0);
+  EXPECT_EQ(r.image.alpha[100 * 320 + 160], 0);
+}
+
 TEST(fit, finds_whole_factors_of_the_screen) {
   const struct {
     int width, height, factor;
@@ -468,6 +488,12 @@ TEST(fit, snaps_to_every_colour_and_opacity_of_the_source) {
   fitted.width = 1;
   fitted.pixels = {r};
   fitted.alpha = {253};
+  EXPECT_EQ(snap_to_colours(fitted, source).alpha, (bytes{252}));
+  // So when the opacity two pixels before is the same: a run is of one
+  // colour and one opacity after the pixel before.
+  source.width = 3;
+  source.pixels = {b, r, r};
+  source.alpha = {252, 254, 252};
   EXPECT_EQ(snap_to_colours(fitted, source).alpha, (bytes{252}));
 }
 
