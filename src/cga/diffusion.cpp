@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -129,7 +129,7 @@ class colour_chooser {
     const float e = w_.error_weight;
     const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
     float ds[4];
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
     const __m128 dg = _mm_sub_ps(_mm_set1_ps(u.g), _mm_loadu_ps(g_));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(u.b), _mm_loadu_ps(b_));

@@ -212,6 +212,42 @@ TEST(art, more_colours_than_values_are_shared_out_from_each_one_s_cheapest) {
     }
 }
 
+// Five to fourteen scrambled colours in patches of 4 x 3, from a seed.
+rgb_image patchwork(std::uint32_t seed) {
+  const auto count = static_cast<std::uint32_t>(5 + scrambled(seed) % 10);
+  std::vector<rgb> colours;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t r = scrambled(seed * 100 + k + 7);
+    colours.push_back(rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+                          static_cast<std::uint8_t>(r >> 16)});
+  }
+  return image_of(24, 16, [&](int x, int y) {
+    return colours[scrambled(seed * 1000 + static_cast<std::uint32_t>(x / 4 + 10 * (y / 3))) % count];
+  });
+}
+
+// A colour moved goes to the cheapest value there is, not the last of those
+// cheaper than where it was: on these patchworks the one would settle on
+// other values than the other. Held to the bit.
+TEST(art, a_colour_moved_goes_to_its_cheapest_value) {
+  const struct {
+    std::uint32_t seed;
+    const char* choice;
+    std::uint64_t hash;
+    double mean_error;
+  } cases[] = {
+      {43, "palette 1, background 9", 12688085453073567397u, 0.11408911536758144},
+      {316, "palette 0, background 5", 9446644466077580949u, 0.16175597929395735},
+      {329, "palette 0, background 5", 15720331959909274337u, 0.14853692396233481},
+  };
+  for (const auto& c : cases) {
+    const art_fit fit = map_art(patchwork(c.seed), candidate_choices(choice_request{}), {});
+    EXPECT_EQ(fit.choice.describe(), c.choice) << c.seed;
+    EXPECT_EQ(fnv(fit.q.indices), c.hash) << c.seed;
+    EXPECT_DOUBLE_EQ(fit.q.mean_error, c.mean_error) << c.seed;
+  }
+}
+
 // Shapes of several colours, with shades between them, as art is drawn and
 // scaled: the choice, the values (by their hash), the mean error and the
 // edges kept, held to the bit.

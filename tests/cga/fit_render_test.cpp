@@ -181,19 +181,23 @@ TEST(fit, keeps_the_displayed_shape_on_a_4_to_3_screen) {
   }
 }
 
+// Shrunk by averaging or grown by the scaler, a square picture is 240
+// wide, centred.
 TEST(fit, centres_the_picture_on_a_transparent_screen) {
   const rgb orange{0xF0, 0x80, 0x20};
-  const rgb_image fitted_image = fit_to_screen(flat(512, 512, orange), 320, 200).image;
-  ASSERT_EQ(fitted_image.width, 320);
-  ASSERT_EQ(fitted_image.height, 200);
-  ASSERT_EQ(fitted_image.alpha.size(), 320u * 200u);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y * 320 + x);
-      const bool inside = x >= 40 && x < 280;  // 240 wide, centred
-      ASSERT_EQ(fitted_image.alpha[i], inside ? 255 : 0) << x << "," << y;
-      if (inside) {
-        ASSERT_EQ(fitted_image.pixels[i], orange) << x << "," << y;
+  for (const int side : {512, 64}) {
+    const rgb_image fitted_image = fit_to_screen(flat(side, side, orange), 320, 200).image;
+    ASSERT_EQ(fitted_image.width, 320);
+    ASSERT_EQ(fitted_image.height, 200);
+    ASSERT_EQ(fitted_image.alpha.size(), 320u * 200u);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+        const bool inside = x >= 40 && x < 280;
+        ASSERT_EQ(fitted_image.alpha[i], inside ? 255 : 0) << side << ": " << x << "," << y;
+        if (inside) {
+          ASSERT_EQ(fitted_image.pixels[i], orange) << side << ": " << x << "," << y;
+        }
       }
     }
   }
@@ -354,12 +358,36 @@ TEST(fit, gives_the_same_pixels_whether_it_copies_the_picture_or_takes_it) {
 }
 
 // A wide picture is centred with as much empty screen above as below.
+// Shrunk or grown.
 TEST(fit, centres_a_wide_picture_between_empty_bands) {
-  const rgb_image f = fit_to_screen(flat(400, 100, rgb{9, 9, 9}), 320, 200).image;
-  for (int y = 0; y < 200; ++y) {
-    const bool inside = y >= 66 && y < 133;  // 67 high
-    EXPECT_EQ(f.alpha[static_cast<std::size_t>(y * 320 + 5)], inside ? 255 : 0) << y;
+  for (const int width : {400, 40}) {
+    const rgb_image f = fit_to_screen(flat(width, width / 4, rgb{9, 9, 9}), 320, 200).image;
+    for (int y = 0; y < 200; ++y) {
+      const bool inside = y >= 66 && y < 133;  // 67 high
+      EXPECT_EQ(f.alpha[static_cast<std::size_t>(y * 320 + 5)], inside ? 255 : 0)
+          << width << ": " << y;
+    }
   }
+}
+
+// A picture that shrinks one way only is filtered by the scaler, as one
+// that grows is, not averaged: a row of 1000 fitted to 320 x 1, whose
+// edge between two greys the scaler sharpens past both.
+TEST(fit, filters_a_picture_that_shrinks_one_way_only) {
+  const rgb_image row = image_of(1000, 1, [](int x, int) {
+    return x < 500 ? rgb{64, 64, 64} : rgb{192, 192, 192};
+  });
+  const image_result r = fit_to_screen(row, 320, 200);
+  ASSERT_EQ(r.error, "");
+  bytes grey, alpha;
+  for (int x = 156; x < 164; ++x) {
+    grey.push_back(r.image.pixels[static_cast<std::size_t>(99 * 320 + x)].r);
+    alpha.push_back(r.image.alpha[static_cast<std::size_t>(99 * 320 + x)]);
+  }
+  EXPECT_EQ(grey, (bytes{64, 64, 62, 92, 183, 193, 192, 192}));
+  EXPECT_EQ(alpha, bytes(8, 255));
+  EXPECT_EQ(r.image.alpha[98 * 320 + 160], 0);
+  EXPECT_EQ(r.image.alpha[100 * 320 + 160], 0);
 }
 
 TEST(fit, finds_whole_factors_of_the_screen) {
@@ -460,6 +488,12 @@ TEST(fit, snaps_to_every_colour_and_opacity_of_the_source) {
   fitted.width = 1;
   fitted.pixels = {r};
   fitted.alpha = {253};
+  EXPECT_EQ(snap_to_colours(fitted, source).alpha, (bytes{252}));
+  // So when the opacity two pixels before is the same: a run is of one
+  // colour and one opacity after the pixel before.
+  source.width = 3;
+  source.pixels = {b, r, r};
+  source.alpha = {252, 254, 252};
   EXPECT_EQ(snap_to_colours(fitted, source).alpha, (bytes{252}));
 }
 

@@ -126,6 +126,24 @@ TEST(perceived, rough_cube_root_is_held_to_the_bit) {
   for (const auto& k : cases) EXPECT_EQ(perceived::rough_cube_root(k.x), k.root) << k.x;
 }
 
+// L* is the line y * 24389 / 27 up to (6/29)^3 of full light, about
+// 0.0088565, and 116 times the rough cube root less 16 above it, held to
+// the bit: just above the join the line would give 8.0001339778, the root
+// gives its own rounding.
+TEST(perceived, lightness_is_the_line_in_the_dark_and_the_cube_root_above) {
+  const struct {
+    double y, lightness;
+  } cases[] = {
+      {0.0, 0.0},
+      {0.008, 7.2263703703703701},
+      {0.0088564, 7.9999533185185197},
+      {0.0088566, 8.000135600566864},
+      {0.125, 42.0},
+      {1.0, 100.0},
+  };
+  for (const auto& k : cases) EXPECT_DOUBLE_EQ(perceived::lightness_of(k.y), k.lightness) << k.y;
+}
+
 TEST(perceived, partly_transparent_pixels_are_seen_on_the_background) {
   rgb_image clear = flat(16, 16, rgb{255, 255, 255});
   clear.alpha.assign(clear.pixels.size(), 0);

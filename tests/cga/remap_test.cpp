@@ -236,6 +236,27 @@ TEST(quantize, ordered_dithering_lights_the_cells_of_a_tile_in_bayer_order) {
     }
 }
 
+// A colour whose share of white falls exactly halfway between two of the
+// 64 amounts takes the greater, as lround does: each of these lies on the
+// line from black to white at k + 1/2 of 64, to the bit in float.
+TEST(quantize, ordered_dithering_rounds_a_share_halfway_between_amounts_up) {
+  const struct {
+    rgb colour;
+    int white_cells;
+  } cases[] = {
+      {{16, 51, 129}, 6},     // 5.5 of 64
+      {{28, 81, 215}, 17},    // 16.5
+      {{113, 130, 232}, 26},  // 25.5
+      {{207, 212, 254}, 49},  // 48.5
+  };
+  for (const auto& c : cases) {
+    const quantized q = quantize(flat(8, 8, c.colour), choice_of(6, 1, false, 0, 15),
+                                 dither_kind::ordered);
+    EXPECT_EQ(std::accumulate(q.indices.begin(), q.indices.end(), 0), c.white_cells)
+        << int{c.colour.r} << "," << int{c.colour.g} << "," << int{c.colour.b};
+  }
+}
+
 // Each row of the error diffusion runs the other way from the one before.
 // Below black rows, which pass on no error (nor do the rows the diffusion
 // starts on above the picture, which mirror them), a ramp on an even row is

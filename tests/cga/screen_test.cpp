@@ -161,6 +161,10 @@ TEST(screen, nearest_for_takes_exact_colours_transparency_and_blending_into_acco
   const nearest_result yellow = nearest_for(s, of(rgb{0xAA, 0xAA, 0x00}, 255));
   EXPECT_EQ(yellow.index, 3);
   EXPECT_EQ(yellow.error, 0.0f);
+  // Barely opaque, a colour still counts: blended, not taken for clear.
+  const nearest_result faint = nearest_for(s, of(RGBI_COLOURS[15], 1));
+  EXPECT_EQ(faint.index, 0);
+  EXPECT_FLOAT_EQ(faint.error, 0.004119162f);
   // Almost opaque, a colour of the palette is blended and no longer exact.
   const nearest_result almost = nearest_for(s, of(RGBI_COLOURS[2], 254));
   EXPECT_EQ(almost.index, 1);

@@ -92,9 +92,9 @@ CGAPCX_FILES = sorted(
 EQUIVALENT = os.path.join(ROOT, "tests", "mutation", "equivalent.txt")
 TARGETS = ["pcxarray", "pcxarray_dynamic", "pcxarray_fault_shim", "pcx_tests", "listing_tests",
            "listing_portable_tests", "sys_tests", "tool_tests", "cpu_has_avx2"]
-# The portable tests build a library file again without its SSE2 path, so
-# that the path a processor without SSE2 takes is mutated and tested too.
-CGAPCX_PORTABLE_TESTS = ["colour_space_portable_tests"]
+# The portable tests build the colour code again without its SSE2 paths, so
+# that the paths a processor without SSE2 takes are mutated and tested too.
+CGAPCX_PORTABLE_TESTS = ["cga_portable_tests"]
 CGAPCX_TARGETS = ["cgapcx", "cga_tests", "colour_space_tests", "names_tests",
                   "sprite_data_tests"] + CGAPCX_PORTABLE_TESTS
 QUICK_TESTS = ["pcx_tests", "listing_tests", "listing_portable_tests", "sys_tests", "tool_tests"]
