@@ -398,8 +398,9 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
 
 
 // Reads and writes cut short, as a pipe or a network file system gives
-// them, and a file that is shorter than its size said: each run's results
-// are those of a plain run.
+// them, a file that is shorter than its size said, and one whose size the
+// system does not give (0, as /proc gives): each run's results are those of
+// a plain run.
 TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_size_change_nothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
@@ -428,6 +429,8 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
       {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-write:1000"},
       {{"show", "pic.pcx", "out.png"}, "out.png", "short-write:100"},
       {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:100,short-write:100"},
+      {{"make", "art.png", "out.pcx"}, "out.pcx", "size:0"},
+      {{"make", "pic.pcx", "out.pcx"}, "out.pcx", "size:0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " with " + c.fault);

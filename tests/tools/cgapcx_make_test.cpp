@@ -12,6 +12,7 @@
 #include "images.h"
 #include "pcx_reader.h"
 #include "png.h"
+#include "png_bytes.h"
 #include "run_tool.h"
 #include <stb_image_write.h>
 #include "test_support.h"
@@ -270,6 +271,53 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     EXPECT_EQ(entries(), before) << c.args[1];
     EXPECT_EQ(read_file(dir / "old.pcx"), old_pcx);
     EXPECT_EQ(read_file(dir / "art.png"), png);
+  }
+}
+
+// A PNG is read no further than one of its size can reach: its rows at
+// worst stored, a quarter more, and 16 MiB of other chunks. Here a black
+// 320 x 200 RGB picture is filled out with a private chunk to exactly that
+// much, 8 + 192200 + 48050 + 16777216 bytes, and to one byte more.
+TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
+  constexpr std::size_t MOST = 17017474;
+  bytes rows(200 * 961, 0);  // each row a filter byte and 960 zeros
+  bytes png = png_head(320, 200, 8, 2);
+  add_chunk(png, "IDAT", zlib_stored(rows));
+  const std::size_t chunk_overhead = 12;  // length, type and CRC
+  const std::size_t fill = MOST - png.size() - 2 * chunk_overhead;
+  add_chunk(png, "prVt", bytes(fill, 0x5A));
+  add_chunk(png, "IEND", {});
+  ASSERT_EQ(png.size(), MOST);
+  write_file(dir / "most.png", png);
+  bytes over = png_head(320, 200, 8, 2);
+  add_chunk(over, "IDAT", zlib_stored(rows));
+  add_chunk(over, "prVt", bytes(fill + 1, 0x5A));
+  add_chunk(over, "IEND", {});
+  write_file(dir / "over.png", over);
+  const struct {
+    const char* picture;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"most.png", 0, nullptr},
+      {"over.png", 1,
+       "cgapcx: over.png: the file holds more than the 17017474 bytes that a 320 x 200 PNG can\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, {"make", c.picture, "out.pcx"});
+    EXPECT_EQ(r.status, c.status) << c.picture << ": " << r.err;
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(fs::exists(dir / "out.pcx"), c.status == 0) << c.picture;
+    if (c.status == 0) {
+      const std::string pcx = read_file(dir / "out.pcx");
+      const pcx_picture p =
+          read_pcx(reinterpret_cast<const std::uint8_t*>(pcx.data()), pcx.size(), screen_defaults());
+      ASSERT_EQ(p.error, "");
+      EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 0), 320 * 200);
+    }
+    fs::remove(dir / "out.pcx");
   }
 }
 
