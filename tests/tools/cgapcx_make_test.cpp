@@ -519,6 +519,50 @@ TEST_F(make_tool_test, transparent_pixels_are_value_0_on_black_and_do_not_choose
   EXPECT_NE(blue.err.find("background 1;"), std::string::npos) << blue.err;
 }
 
+// Art whose best background is another colour is still made on black when
+// it has transparent pixels and black keeps its edges (a small blue square
+// on light green paper, which black stands in for), but not when black
+// loses them (blue paper, which meets the transparent part).
+TEST_F(make_tool_test, transparent_pixels_keep_art_on_black_where_its_edges_stay) {
+  const rgb blue = RGBI_COLOURS[1], green = RGBI_COLOURS[10];
+  const struct {
+    rgb square, paper;
+    const char* err;
+    int square_value, paper_value;
+  } cases[] = {
+      {blue, green,
+       "cgapcx: out.pcx: mode 4, palette 0 high, background 0; 5 input colours; mean error "
+       "0.0025 (Oklab)\n",
+       0, 1},
+      {green, blue,
+       "cgapcx: out.pcx: mode 4, palette 0 high, background 1; 5 input colours; mean error "
+       "0.0000 (Oklab)\n",
+       1, 0},
+  };
+  for (const auto& c : cases) {
+    // Transparent above, the square on the paper, light red and yellow below.
+    rgb_image art = image_of(320, 200, [&](int x, int y) {
+      if (x >= 20 && x < 40 && y >= 120 && y < 140) return c.square;
+      return y < 160 ? c.paper : x < 160 ? RGBI_COLOURS[12] : RGBI_COLOURS[14];
+    });
+    art.alpha.assign(art.pixels.size(), 255);
+    for (std::size_t i = 0; i < 320 * 50; ++i) art.alpha[i] = 0;
+    write_file(dir / "clear.png", rgba_png(art));
+    const run_result r = cgapcx(dir, {"make", "clear.png", "out.pcx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    const pcx_picture p = read_back(dir / "out.pcx");
+    ASSERT_EQ(p.error, "");
+    const struct {
+      int x, y, value;
+    } pixels[] = {{10, 10, 0}, {30, 130, c.square_value}, {10, 150, c.paper_value},
+                  {10, 180, 2}, {200, 180, 3}};
+    for (const auto& at : pixels)
+      EXPECT_EQ(p.indices[static_cast<std::size_t>(at.y * 320 + at.x)], at.value)
+          << at.x << ", " << at.y;
+  }
+}
+
 // A photo's transparent parts choose no background either: pale colours
 // under a clear sky are shown on black.
 TEST_F(make_tool_test, transparent_parts_of_a_photo_leave_the_background_black) {
