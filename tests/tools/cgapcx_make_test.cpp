@@ -470,23 +470,31 @@ TEST_F(make_tool_test, map_sends_a_colour_of_flat_art_to_the_value_given) {
     EXPECT_EQ(at(10, 190), c.grass) << r.err;
     EXPECT_EQ(at(10, 10), c.pale) << r.err;
   }
+  // The same art twice as wide, which is made for 640 x 200 unasked.
+  const rgb_image art = four_colour_art();
+  write_file(dir / "wide.png", write_png(image_of(640, 200, [&art](int x, int y) {
+               return art.pixels[static_cast<std::size_t>(y * 320 + x / 2)];
+             })));
   const struct {
+    const char* input;
     std::vector<std::string> args;
     int status;
     const char* err;
   } refused[] = {
-      {{"--map", "#FF980=3"}, 2,
+      {"art.png", {"--map", "#FF980=3"}, 2,
        "cgapcx: --map: #FF980=3 is not COLOUR=VALUE (#RRGGBB=0..3) (see cgapcx make --help)\n"},
-      {{"--mode", "640", "--fit", "--map", "#FF9800=2"}, 2,
+      {"art.png", {"--mode", "640", "--fit", "--map", "#FF9800=2"}, 2,
        "cgapcx: --map #FF9800=2: 640 x 200 has pixel values 0 and 1 (see cgapcx make --help)\n"},
-      {{"--map", "#123456=1"}, 1,
+      {"wide.png", {"--map", "#FF9800=2"}, 1,
+       "cgapcx: wide.png: --map #FF9800=2: pixel values are 0..1 here\n"},
+      {"art.png", {"--map", "#123456=1"}, 1,
        "cgapcx: art.png: --map #123456=1: the picture has no opaque pixel of that colour\n"},
-      {{"--dither", "ordered", "--map", "#FF9800=3"}, 1,
+      {"art.png", {"--dither", "ordered", "--map", "#FF9800=3"}, 1,
        "cgapcx: art.png: --map is for flat art without dithering (at most 64 colours, --dither "
        "none)\n"},
   };
   for (const auto& c : refused) {
-    std::vector<std::string> args = {"make", "art.png", "no.pcx"};
+    std::vector<std::string> args = {"make", c.input, "no.pcx"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const run_result r = cgapcx(dir, args);
     EXPECT_EQ(r.status, c.status);
