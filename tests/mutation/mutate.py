@@ -264,8 +264,9 @@ class worker:
     def __init__(self, base, index, cgapcx, dos=False, sanitize=False):
         self.cgapcx = cgapcx
         self.sanitize = sanitize
-        self.targets = (TARGETS + (CGAPCX_TARGETS if cgapcx else [])
-                        + (DOS_TARGETS if dos else []))
+        # A sanitized build has no cpu_has_avx2 (its qemu test is left out).
+        self.targets = ([t for t in TARGETS if not (sanitize and t == "cpu_has_avx2")]
+                        + (CGAPCX_TARGETS if cgapcx else []) + (DOS_TARGETS if dos else []))
         # cgapcx's unit tests first: they take seconds and kill most of its
         # mutants, where the tool tests take most of a minute.
         self.tests = (["cga_tests", "sprite_data_tests", "colour_space_tests", "names_tests"]
