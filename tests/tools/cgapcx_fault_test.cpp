@@ -429,6 +429,8 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
       {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-write:1000"},
       {{"show", "pic.pcx", "out.png"}, "out.png", "short-write:100"},
       {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:100,short-write:100"},
+      // A byte at a time: one byte read is not the end of the file.
+      {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:1"},
       {{"make", "art.png", "out.pcx"}, "out.pcx", "size:0"},
       {{"make", "pic.pcx", "out.pcx"}, "out.pcx", "size:0"},
   };
