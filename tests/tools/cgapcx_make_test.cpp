@@ -210,6 +210,10 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
   write_file(dir / "junk.png", std::string("not a picture at all"));
   const std::string png = read_file(dir / "art.png");
   write_file(dir / "cut.png", png.substr(0, png.size() / 2));
+  // Cut after the signature and the header chunk (8 + 25 bytes), and four
+  // bytes into the next chunk's header.
+  write_file(dir / "head.png", png.substr(0, 33));
+  write_file(dir / "head4.png", png.substr(0, 37));
   // An older picture by its first byte, so that make may replace it.
   const std::string old_pcx = "\x0A an older picture";
   write_file(dir / "old.pcx", old_pcx);
@@ -238,6 +242,9 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"make", "none.png", "old.pcx"}, "cgapcx: none.png: No such file or directory\n"},
       {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "cut.png", "old.pcx"}, nullptr},
+      {{"make", "head.png", "old.pcx"},
+       "cgapcx: head.png: bad PNG: no IEND chunk (the file is cut short)\n"},
+      {{"make", "head4.png", "old.pcx"}, "cgapcx: head4.png: bad PNG: truncated in a chunk header\n"},
       {{"make", "sub", "old.pcx"}, "cgapcx: sub: is a directory\n"},
       {{"make", "/dev/zero", "old.pcx"}, "cgapcx: /dev/zero: not a regular file\n"},
       {{"make", "art.png", "art.png"}, "cgapcx: art.png: output would overwrite the input\n"},
