@@ -457,6 +457,34 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
   }
 }
 
+// A PNG that holds more than its size said (it grew after it was measured)
+// is refused at the first chunk that runs past that size, whatever the size:
+// one byte, a hundred, or all but the last.
+TEST_F(cgapcx_fault_test, a_png_longer_than_its_size_is_refused_where_the_size_ends) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  const auto all_but_one = std::to_string(fs::file_size(dir / "art.png") - 1);
+  const struct {
+    std::string fault;
+    const char* err;
+  } cases[] = {
+      {"size:1", "cgapcx: art.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
+      {"size:100", "cgapcx: art.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
+      {"size:" + all_but_one,
+       "cgapcx: art.png: bad PNG: truncated (its IEND chunk runs past the end)\n"},
+  };
+  for (const auto& c : cases) {
+    run_options options;
+    options.fault = c.fault;
+    options.alarm_seconds = 20;
+    const run_result r = run(CGAPCX_BINARY, dir, {"make", "art.png", "out.pcx"}, options);
+    EXPECT_EQ(r.status, 1) << c.fault;
+    EXPECT_EQ(r.err, c.err) << c.fault;
+    EXPECT_FALSE(fs::exists(dir / "out.pcx")) << c.fault;
+  }
+}
+
 // Memory that runs out in check, once it reads a picture, names the picture.
 TEST_F(cgapcx_fault_test, memory_running_out_in_check_names_the_picture) {
 #ifdef __SANITIZE_ADDRESS__
