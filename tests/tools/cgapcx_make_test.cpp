@@ -282,25 +282,30 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
 }
 
 // A PNG is read no further than one of its size can reach: its rows at
-// worst stored, a quarter more, and 16 MiB of other chunks. Here a black
-// 320 x 200 RGB picture is filled out with a private chunk to exactly that
-// much, 8 + 192200 + 48050 + 16777216 bytes, and to one byte more.
+// worst stored, a quarter more, and 16 MiB of other chunks. Each picture
+// here is filled out with a private chunk to exactly that much and to one
+// byte more: a black 320 x 200 RGB one (8 + 192200 + 48050 + 16777216
+// bytes), and a 95 x 1 grey one (8 + 96 + 24 + 16777216), whose byte past
+// the bound comes alone, after the 128 bytes of the header's read and 256
+// reads of 64 KiB.
 TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
-  constexpr std::size_t MOST = 17017474;
-  bytes rows(200 * 961, 0);  // each row a filter byte and 960 zeros
-  bytes png = png_head(320, 200, 8, 2);
-  add_chunk(png, "IDAT", zlib_stored(rows));
-  const std::size_t chunk_overhead = 12;  // length, type and CRC
-  const std::size_t fill = MOST - png.size() - 2 * chunk_overhead;
-  add_chunk(png, "prVt", bytes(fill, 0x5A));
-  add_chunk(png, "IEND", {});
-  ASSERT_EQ(png.size(), MOST);
-  write_file(dir / "most.png", png);
-  bytes over = png_head(320, 200, 8, 2);
-  add_chunk(over, "IDAT", zlib_stored(rows));
-  add_chunk(over, "prVt", bytes(fill + 1, 0x5A));
-  add_chunk(over, "IEND", {});
-  write_file(dir / "over.png", over);
+  const auto padded = [](std::uint32_t width, std::uint32_t height, std::uint8_t colour_type,
+                         const bytes& rows, std::size_t total) {
+    bytes png = png_head(width, height, 8, colour_type);
+    add_chunk(png, "IDAT", zlib_stored(rows));
+    const std::size_t chunk_overhead = 12;  // length, type and CRC
+    add_chunk(png, "prVt", bytes(total - png.size() - 2 * chunk_overhead, 0x5A));
+    add_chunk(png, "IEND", {});
+    EXPECT_EQ(png.size(), total);
+    return png;
+  };
+  const bytes black(200 * 961, 0);  // each row a filter byte and 960 zeros
+  bytes ramp = {0};
+  for (std::uint8_t v = 0; v < 95; ++v) ramp.push_back(v);
+  write_file(dir / "most.png", padded(320, 200, 2, black, 17017474));
+  write_file(dir / "over.png", padded(320, 200, 2, black, 17017475));
+  write_file(dir / "grey.png", padded(95, 1, 0, ramp, 16777344));
+  write_file(dir / "grey_over.png", padded(95, 1, 0, ramp, 16777345));
   const struct {
     const char* picture;
     int status;
@@ -309,9 +314,13 @@ TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
       {"most.png", 0, nullptr},
       {"over.png", 1,
        "cgapcx: over.png: the file holds more than the 17017474 bytes that a 320 x 200 PNG can\n"},
+      {"grey.png", 0, nullptr},
+      {"grey_over.png", 1,
+       "cgapcx: grey_over.png: the file holds more than the 16777344 bytes that a 95 x 1 PNG "
+       "can\n"},
   };
   for (const auto& c : cases) {
-    const run_result r = cgapcx(dir, {"make", c.picture, "out.pcx"});
+    const run_result r = cgapcx(dir, {"make", c.picture, "out.pcx", "--fit"});
     EXPECT_EQ(r.status, c.status) << c.picture << ": " << r.err;
     if (c.err) {
       EXPECT_EQ(r.err, c.err);
@@ -321,8 +330,10 @@ TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
       const std::string pcx = read_file(dir / "out.pcx");
       const pcx_picture p =
           read_pcx(reinterpret_cast<const std::uint8_t*>(pcx.data()), pcx.size(), screen_defaults());
-      ASSERT_EQ(p.error, "");
-      EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 0), 320 * 200);
+      EXPECT_EQ(p.error, "") << c.picture;
+      if (std::string(c.picture) == "most.png") {
+        EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 0), 320 * 200);
+      }
     }
     fs::remove(dir / "out.pcx");
   }
