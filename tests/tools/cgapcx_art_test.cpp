@@ -148,6 +148,9 @@ TEST_F(art_tool_test, previews_show_the_packed_data) {
 TEST_F(art_tool_test, refusals_say_why_and_leave_every_file_as_it_was) {
   write_file(dir / "wide.png", write_png(flat(330, 2, BLACK)));
   write_file(dir / "big.png", write_png(flat(256, 256, BLACK)));
+  // 255 x 257 tiles of 4 x 1: as many cells as may be cut, but more map
+  // entries than a map holds.
+  write_file(dir / "most.png", write_png(flat(1020, 257, BLACK)));
   // 80 x 4 tiles of 4 x 2, each of its number's bits, two a pixel.
   write_file(dir / "many.png", write_png(image_of(320, 8, [](int x, int y) {
                                            const int tile = y / 2 * 80 + x / 4;
@@ -169,6 +172,8 @@ TEST_F(art_tool_test, refusals_say_why_and_leave_every_file_as_it_was) {
        "cgapcx: big.png: 65536 frames, more than 65535\n"},
       {{"tiles", "big.png", "old.c", "--tile", "1x1"},
        "cgapcx: big.png: 65536 tiles, more than 65535\n"},
+      {{"tiles", "most.png", "old.c", "--tile", "4x1"},
+       "cgapcx: most.png: the map would have more than 32767 entries\n"},
       {{"sprites", "wide.png", "old.c", "--cell", "165x1", "--frames", "5"},
        "cgapcx: wide.png: --frames 5 but the sheet has 4 cells\n"},
       {{"sprites", "big.png", "old.c", "--cell", "256x64"},

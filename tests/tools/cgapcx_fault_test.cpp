@@ -398,8 +398,9 @@ TEST_F(cgapcx_fault_test, a_failing_system_call_or_allocation_at_any_point_loses
 
 
 // Reads and writes cut short, as a pipe or a network file system gives
-// them, and a file that is shorter than its size said: each run's results
-// are those of a plain run.
+// them, a file that is shorter than its size said, and one whose size the
+// system does not give (0, as /proc gives): each run's results are those of
+// a plain run.
 TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_size_change_nothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
@@ -428,6 +429,10 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
       {{"unpack", "pic.pcx", "out.bin"}, "out.bin", "short-write:1000"},
       {{"show", "pic.pcx", "out.png"}, "out.png", "short-write:100"},
       {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:100,short-write:100"},
+      // A byte at a time: one byte read is not the end of the file.
+      {{"make", "art.png", "out.pcx"}, "out.pcx", "short-read:1"},
+      {{"make", "art.png", "out.pcx"}, "out.pcx", "size:0"},
+      {{"make", "pic.pcx", "out.pcx"}, "out.pcx", "size:0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " with " + c.fault);
@@ -449,6 +454,34 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
       EXPECT_EQ(read_file(dir / c.output), made);
       fs::remove(dir / c.output);
     }
+  }
+}
+
+// A PNG that holds more than its size said (it grew after it was measured)
+// is refused at the first chunk that runs past that size, whatever the size:
+// one byte, a hundred, or all but the last.
+TEST_F(cgapcx_fault_test, a_png_longer_than_its_size_is_refused_where_the_size_ends) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime must come first, before the shim";
+#endif
+  const auto all_but_one = std::to_string(fs::file_size(dir / "art.png") - 1);
+  const struct {
+    std::string fault;
+    const char* err;
+  } cases[] = {
+      {"size:1", "cgapcx: art.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
+      {"size:100", "cgapcx: art.png: bad PNG: truncated (its IDAT chunk runs past the end)\n"},
+      {"size:" + all_but_one,
+       "cgapcx: art.png: bad PNG: truncated (its IEND chunk runs past the end)\n"},
+  };
+  for (const auto& c : cases) {
+    run_options options;
+    options.fault = c.fault;
+    options.alarm_seconds = 20;
+    const run_result r = run(CGAPCX_BINARY, dir, {"make", "art.png", "out.pcx"}, options);
+    EXPECT_EQ(r.status, 1) << c.fault;
+    EXPECT_EQ(r.err, c.err) << c.fault;
+    EXPECT_FALSE(fs::exists(dir / "out.pcx")) << c.fault;
   }
 }
 

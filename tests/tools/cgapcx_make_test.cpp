@@ -12,6 +12,7 @@
 #include "images.h"
 #include "pcx_reader.h"
 #include "png.h"
+#include "png_bytes.h"
 #include "run_tool.h"
 #include <stb_image_write.h>
 #include "test_support.h"
@@ -209,6 +210,10 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
   write_file(dir / "junk.png", std::string("not a picture at all"));
   const std::string png = read_file(dir / "art.png");
   write_file(dir / "cut.png", png.substr(0, png.size() / 2));
+  // Cut after the signature and the header chunk (8 + 25 bytes), and four
+  // bytes into the next chunk's header.
+  write_file(dir / "head.png", png.substr(0, 33));
+  write_file(dir / "head4.png", png.substr(0, 37));
   // An older picture by its first byte, so that make may replace it.
   const std::string old_pcx = "\x0A an older picture";
   write_file(dir / "old.pcx", old_pcx);
@@ -237,6 +242,9 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
       {{"make", "none.png", "old.pcx"}, "cgapcx: none.png: No such file or directory\n"},
       {{"make", "junk.png", "old.pcx"}, "cgapcx: junk.png: not a PNG, PCX, BMP, GIF or JPEG picture\n"},
       {{"make", "cut.png", "old.pcx"}, nullptr},
+      {{"make", "head.png", "old.pcx"},
+       "cgapcx: head.png: bad PNG: no IEND chunk (the file is cut short)\n"},
+      {{"make", "head4.png", "old.pcx"}, "cgapcx: head4.png: bad PNG: truncated in a chunk header\n"},
       {{"make", "sub", "old.pcx"}, "cgapcx: sub: is a directory\n"},
       {{"make", "/dev/zero", "old.pcx"}, "cgapcx: /dev/zero: not a regular file\n"},
       {{"make", "art.png", "art.png"}, "cgapcx: art.png: output would overwrite the input\n"},
@@ -270,6 +278,64 @@ TEST_F(make_tool_test, failures_print_one_line_and_leave_every_file_as_it_was) {
     EXPECT_EQ(entries(), before) << c.args[1];
     EXPECT_EQ(read_file(dir / "old.pcx"), old_pcx);
     EXPECT_EQ(read_file(dir / "art.png"), png);
+  }
+}
+
+// A PNG is read no further than one of its size can reach: its rows at
+// worst stored, a quarter more, and 16 MiB of other chunks. Each picture
+// here is filled out with a private chunk to exactly that much and to one
+// byte more: a black 320 x 200 RGB one (8 + 192200 + 48050 + 16777216
+// bytes), and a 95 x 1 grey one (8 + 96 + 24 + 16777216), whose byte past
+// the bound comes alone, after the 128 bytes of the header's read and 256
+// reads of 64 KiB.
+TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
+  const auto padded = [](std::uint32_t width, std::uint32_t height, std::uint8_t colour_type,
+                         const bytes& rows, std::size_t total) {
+    bytes png = png_head(width, height, 8, colour_type);
+    add_chunk(png, "IDAT", zlib_stored(rows));
+    const std::size_t chunk_overhead = 12;  // length, type and CRC
+    add_chunk(png, "prVt", bytes(total - png.size() - 2 * chunk_overhead, 0x5A));
+    add_chunk(png, "IEND", {});
+    EXPECT_EQ(png.size(), total);
+    return png;
+  };
+  const bytes black(200 * 961, 0);  // each row a filter byte and 960 zeros
+  bytes ramp = {0};
+  for (std::uint8_t v = 0; v < 95; ++v) ramp.push_back(v);
+  write_file(dir / "most.png", padded(320, 200, 2, black, 17017474));
+  write_file(dir / "over.png", padded(320, 200, 2, black, 17017475));
+  write_file(dir / "grey.png", padded(95, 1, 0, ramp, 16777344));
+  write_file(dir / "grey_over.png", padded(95, 1, 0, ramp, 16777345));
+  const struct {
+    const char* picture;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"most.png", 0, nullptr},
+      {"over.png", 1,
+       "cgapcx: over.png: the file holds more than the 17017474 bytes that a 320 x 200 PNG can\n"},
+      {"grey.png", 0, nullptr},
+      {"grey_over.png", 1,
+       "cgapcx: grey_over.png: the file holds more than the 16777344 bytes that a 95 x 1 PNG "
+       "can\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = cgapcx(dir, {"make", c.picture, "out.pcx", "--fit"});
+    EXPECT_EQ(r.status, c.status) << c.picture << ": " << r.err;
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(fs::exists(dir / "out.pcx"), c.status == 0) << c.picture;
+    if (c.status == 0) {
+      const std::string pcx = read_file(dir / "out.pcx");
+      const pcx_picture p =
+          read_pcx(reinterpret_cast<const std::uint8_t*>(pcx.data()), pcx.size(), screen_defaults());
+      EXPECT_EQ(p.error, "") << c.picture;
+      if (std::string(c.picture) == "most.png") {
+        EXPECT_EQ(std::count(p.indices.begin(), p.indices.end(), 0), 320 * 200);
+      }
+    }
+    fs::remove(dir / "out.pcx");
   }
 }
 
@@ -422,23 +488,31 @@ TEST_F(make_tool_test, map_sends_a_colour_of_flat_art_to_the_value_given) {
     EXPECT_EQ(at(10, 190), c.grass) << r.err;
     EXPECT_EQ(at(10, 10), c.pale) << r.err;
   }
+  // The same art twice as wide, which is made for 640 x 200 unasked.
+  const rgb_image art = four_colour_art();
+  write_file(dir / "wide.png", write_png(image_of(640, 200, [&art](int x, int y) {
+               return art.pixels[static_cast<std::size_t>(y * 320 + x / 2)];
+             })));
   const struct {
+    const char* input;
     std::vector<std::string> args;
     int status;
     const char* err;
   } refused[] = {
-      {{"--map", "#FF980=3"}, 2,
+      {"art.png", {"--map", "#FF980=3"}, 2,
        "cgapcx: --map: #FF980=3 is not COLOUR=VALUE (#RRGGBB=0..3) (see cgapcx make --help)\n"},
-      {{"--mode", "640", "--fit", "--map", "#FF9800=2"}, 2,
+      {"art.png", {"--mode", "640", "--fit", "--map", "#FF9800=2"}, 2,
        "cgapcx: --map #FF9800=2: 640 x 200 has pixel values 0 and 1 (see cgapcx make --help)\n"},
-      {{"--map", "#123456=1"}, 1,
+      {"wide.png", {"--map", "#FF9800=2"}, 1,
+       "cgapcx: wide.png: --map #FF9800=2: pixel values are 0..1 here\n"},
+      {"art.png", {"--map", "#123456=1"}, 1,
        "cgapcx: art.png: --map #123456=1: the picture has no opaque pixel of that colour\n"},
-      {{"--dither", "ordered", "--map", "#FF9800=3"}, 1,
+      {"art.png", {"--dither", "ordered", "--map", "#FF9800=3"}, 1,
        "cgapcx: art.png: --map is for flat art without dithering (at most 64 colours, --dither "
        "none)\n"},
   };
   for (const auto& c : refused) {
-    std::vector<std::string> args = {"make", "art.png", "no.pcx"};
+    std::vector<std::string> args = {"make", c.input, "no.pcx"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const run_result r = cgapcx(dir, args);
     EXPECT_EQ(r.status, c.status);
@@ -469,6 +543,50 @@ TEST_F(make_tool_test, transparent_pixels_are_value_0_on_black_and_do_not_choose
   // --background still says what is behind.
   const run_result blue = cgapcx(dir, {"make", "clear.png", "out.pcx", "--background", "1"});
   EXPECT_NE(blue.err.find("background 1;"), std::string::npos) << blue.err;
+}
+
+// Art whose best background is another colour is still made on black when
+// it has transparent pixels and black keeps its edges (a small blue square
+// on light green paper, which black stands in for), but not when black
+// loses them (blue paper, which meets the transparent part).
+TEST_F(make_tool_test, transparent_pixels_keep_art_on_black_where_its_edges_stay) {
+  const rgb blue = RGBI_COLOURS[1], green = RGBI_COLOURS[10];
+  const struct {
+    rgb square, paper;
+    const char* err;
+    int square_value, paper_value;
+  } cases[] = {
+      {blue, green,
+       "cgapcx: out.pcx: mode 4, palette 0 high, background 0; 5 input colours; mean error "
+       "0.0025 (Oklab)\n",
+       0, 1},
+      {green, blue,
+       "cgapcx: out.pcx: mode 4, palette 0 high, background 1; 5 input colours; mean error "
+       "0.0000 (Oklab)\n",
+       1, 0},
+  };
+  for (const auto& c : cases) {
+    // Transparent above, the square on the paper, light red and yellow below.
+    rgb_image art = image_of(320, 200, [&](int x, int y) {
+      if (x >= 20 && x < 40 && y >= 120 && y < 140) return c.square;
+      return y < 160 ? c.paper : x < 160 ? RGBI_COLOURS[12] : RGBI_COLOURS[14];
+    });
+    art.alpha.assign(art.pixels.size(), 255);
+    for (std::size_t i = 0; i < 320 * 50; ++i) art.alpha[i] = 0;
+    write_file(dir / "clear.png", rgba_png(art));
+    const run_result r = cgapcx(dir, {"make", "clear.png", "out.pcx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    const pcx_picture p = read_back(dir / "out.pcx");
+    ASSERT_EQ(p.error, "");
+    const struct {
+      int x, y, value;
+    } pixels[] = {{10, 10, 0}, {30, 130, c.square_value}, {10, 150, c.paper_value},
+                  {10, 180, 2}, {200, 180, 3}};
+    for (const auto& at : pixels)
+      EXPECT_EQ(p.indices[static_cast<std::size_t>(at.y * 320 + at.x)], at.value)
+          << at.x << ", " << at.y;
+  }
 }
 
 // A photo's transparent parts choose no background either: pale colours

@@ -68,6 +68,9 @@ TEST_F(usage_tool_test, each_usage_error_is_one_line_and_touches_no_file) {
       // Whole numbers, said so.
       {{"show", "p.pcx", "p.png", "--scale", "0"},
        "cgapcx: --scale: 0 is not in range 1 to 16 (see cgapcx show --help)\n"},
+      // Nine digits are a number, out of range; ten are more than is read.
+      {{"show", "p.pcx", "p.png", "--scale", "123456789"},
+       "cgapcx: --scale: 123456789 is not in range 1 to 16 (see cgapcx show --help)\n"},
       {{"show", "p.pcx", "p.png", "--scale", "1234567890"},
        "cgapcx: --scale: 1234567890 is not a whole number; it must be one from 1 to 16 (see "
        "cgapcx show --help)\n"},
