@@ -39,7 +39,7 @@ struct mix {
 // tens of thousands of colours, each with ten pairs to weigh.
 class mix_table {
  public:
-  explicit mix_table(const screen& s) : s_(s) {
+  explicit mix_table(const screen& s) {
     for (int i = 0; i < s.count; ++i)
       for (int j = i; j < s.count; ++j) {
         const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
@@ -158,7 +158,6 @@ class mix_table {
   struct pair_of {
     std::uint8_t first, second;
   };
-  const screen& s_;
   std::vector<pair_of> pairs_;  // i <= j, in order
   // Pair by pair: the first colour, from it to the second, and that
   // distance squared.
