@@ -288,23 +288,18 @@ class judge {
   // whole is: the colours of most pixels are weighed first, and a candidate
   // whose sum of those alone is clearly past the bound (by far more than
   // the order of the sum can move it) is judged no further.
-  judged total(const cga_choice& choice, std::size_t order, std::size_t colours,
-               double bound) const {
+  judged total(const cga_choice& choice, std::size_t order, double bound) const {
     const screen s = screen_of(choice);
     const mixes reach = dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_);
-    judged out{0, order, true};
-    if (colours < entries_.size() || std::isinf(bound)) {
-      for (std::size_t n = 0; n < colours; ++n) out.total += weighed(s, reach, entries_[n]);
-    } else {
-      errors_.resize(colours);
-      double heavy_first = 0;
-      for (const std::size_t n : heaviest_) {
-        errors_[n] = weighed(s, reach, entries_[n]);
-        heavy_first += errors_[n];
-        if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
-      }
-      for (const double e : errors_) out.total += e;
+    errors_.resize(entries_.size());
+    double heavy_first = 0;
+    for (const std::size_t n : heaviest_) {
+      errors_[n] = weighed(s, reach, entries_[n]);
+      heavy_first += errors_[n];
+      if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
     }
+    judged out{0, order, true};
+    for (const double e : errors_) out.total += e;
     out.whole = !(out.total > bound);
     return out;
   }
@@ -336,10 +331,10 @@ class judge {
 void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& candidates,
                       const std::vector<judged>& near, dither_kind dither, palette_fit& fit) {
   const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
-  const bool halve = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
+  const bool shrink = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
   rgb_image smaller;
-  if (halve) smaller = shrunk(image, image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? 4 : 2);
-  const rgb_image& tried = halve ? smaller : image;
+  if (shrink) smaller = shrunk(image, image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? 4 : 2);
+  const rgb_image& tried = shrink ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
   if (!clear) shared.emplace(tried, linear_rgb{});
@@ -371,9 +366,9 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
     t.of = &j;
     if (diffused) {
       t.q.indices.assign(tried.pixels.size(), 0);
-      diffuse_error(tried, choice, trial, t.q, !halve, &t.memo);
+      diffuse_error(tried, choice, trial, t.q, !shrink, &t.memo);
     } else {
-      t.q = quantize(tried, choice, trial, !halve, &labs);
+      t.q = quantize(tried, choice, trial, !shrink, &labs);
     }
     t.seen = clear ? perceived::seen_source(tried, s.linear[0]).error(t.q.indices, s)
                    : shared->error(t.q.indices, s);
@@ -387,7 +382,7 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   fit.choice = candidates[won.of->order];
   fit.mean_error = n == 0 ? 0 : won.of->total / static_cast<double>(n);
   fit.runner_up = candidates[trials[1].of->order];
-  if (!halve) {
+  if (!shrink) {
     fit.dithered = std::move(won.q);
   } else if (diffused && dither != dither_kind::best) {
     // The whole picture, with the moves its trial already worked out.
@@ -422,7 +417,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   std::vector<judged> guesses, passed;
   double least = INFINITY;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    const judged g = roughly.total(candidates[c], c, coarse.size(), least * FAR);
+    const judged g = roughly.total(candidates[c], c, least * FAR);
     if (!g.whole) {
       passed.push_back(g);
       continue;
@@ -440,7 +435,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   std::vector<judged> whole;
   double best = INFINITY;
   for (const judged& g : guesses) {
-    const judged j = by.total(candidates[g.order], g.order, entries.size(), best * close);
+    const judged j = by.total(candidates[g.order], g.order, best * close);
     if (!j.whole) continue;
     whole.push_back(j);
     best = std::min(best, j.total);
@@ -467,7 +462,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
       if (g.order != near.front().order) others.push_back(g);
     if (others.empty())
       for (const judged& p : passed)
-        others.push_back(p.whole ? p : roughly.total(candidates[p.order], p.order, coarse.size(), INFINITY));
+        others.push_back(p.whole ? p : roughly.total(candidates[p.order], p.order, INFINITY));
     if (!others.empty()) near.push_back(*std::min_element(others.begin(), others.end()));
   }
   if (near.size() > 1) fit.runner_up = candidates[near[1].order];
