@@ -34,6 +34,8 @@ namespace {
 struct tap {
   int dx, dy;
   float weight, at_ends;
+  // The weight for a pixel whose tone lies `ends` towards black or white.
+  float at(float ends) const { return weight + at_ends * ends; }
 };
 constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f, 0},
                                    {-1, 1, 3 / 16.0f, 4 / 16.0f},
@@ -508,7 +510,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
       const float ends = towards_ends(own_line[x]);
       for (std::size_t k = 0; k < N; ++k) {
         linear_rgb& n = here[to[k]];
-        const float weight = taps[k].weight + taps[k].at_ends * ends;
+        const float weight = taps[k].at(ends);
         n.r += er * weight, n.g += eg * weight, n.b += eb * weight;
       }
       if (out != nullptr) out[x] = static_cast<std::uint8_t>(index);
@@ -556,7 +558,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
           const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
           if (nx < 0 || nx >= w || ny >= rows || alpha(nx, ny) == 0) continue;
           linear_rgb& n = work[at(nx, ny)];
-          const float weight = t.weight + t.at_ends * ends;
+          const float weight = t.at(ends);
           n.r += er * weight, n.g += eg * weight, n.b += eb * weight;
         }
       }
