@@ -5,9 +5,7 @@
 #include <iterator>
 #include <cmath>
 
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 // The C libraries' powf and cbrtf differ in their last bits from one system to
 // another (glibc's and mingw-w64's do), and error diffusion carries such a bit
@@ -179,8 +177,7 @@ oklab to_oklab(linear_rgb c) {
           0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
 }
 
-
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
+#if defined(CGA_SSE2)
 namespace {
 
 // cube_root of two lanes of doubles, each the magnitude of a float that is

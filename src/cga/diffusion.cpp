@@ -4,13 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
-#include <emmintrin.h>
-#endif
-
 #include "halftone_search.h"
 #include "perceived.h"
 #include "screen.h"
+#include "simd.h"
 
 using namespace cga_colours;
 
@@ -131,7 +128,7 @@ class colour_chooser {
     const float e = w_.error_weight;
     const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
     float ds[4];
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
+#if defined(CGA_SSE2)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
     const __m128 dg = _mm_sub_ps(_mm_set1_ps(u.g), _mm_loadu_ps(g_));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(u.b), _mm_loadu_ps(b_));

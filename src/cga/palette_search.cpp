@@ -5,13 +5,10 @@
 #include <cmath>
 #include <optional>
 
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
-#include <emmintrin.h>
-#endif
-
 #include "diffusion.h"
 #include "perceived.h"
 #include "screen.h"
+#include "simd.h"
 
 using namespace cga_colours;
 
@@ -141,7 +138,7 @@ class mixes {
   // The least of best and the squared distances to the block's four mixes.
   float block_least(const oklab& lab, std::size_t block, float best) const {
     const std::size_t i = 4 * block;
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
+#if defined(CGA_SSE2)
     const __m128 dl = _mm_sub_ps(_mm_set1_ps(lab.l), _mm_loadu_ps(&l_[i]));
     const __m128 da = _mm_sub_ps(_mm_set1_ps(lab.a), _mm_loadu_ps(&a_[i]));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(lab.b), _mm_loadu_ps(&b_[i]));

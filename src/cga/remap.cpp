@@ -5,14 +5,9 @@
 #include <cmath>
 #include <optional>
 
-// PCXARRAY_NO_SIMD: the pair-by-pair path alone, as its tests build it.
-#if defined(__SSE2__) && !defined(PCXARRAY_NO_SIMD)
-#define REMAP_SSE2 1
-#include <emmintrin.h>
-#endif
-
 #include "diffusion.h"
 #include "screen.h"
+#include "simd.h"
 
 using namespace cga_colours;
 
@@ -84,7 +79,7 @@ class mix_table {
   mix best(linear_rgb c, const oklab& lab) const {
     int amount[LANES] = {};
     float error[LANES] = {};
-#if defined(REMAP_SSE2)
+#if defined(CGA_SSE2)
     for (std::size_t i = 0; i < LANES; i += 4) {
       const __m128 dot = _mm_add_ps(
           _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.r), _mm_loadu_ps(&p_r_[i])), _mm_loadu_ps(&d_r_[i])),
@@ -149,7 +144,6 @@ class mix_table {
       if (error[i] < error[first]) first = i;
     return {pairs_[first].first, pairs_[first].second, amount[first]};
   }
-
 
  private:
   // The ten pairs of four colours (three of two), padded to three blocks of four.
