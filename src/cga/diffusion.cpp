@@ -254,30 +254,47 @@ class gamut {
   // The colour itself when the screen can mix it, else the nearest it can.
   // The search is done once for each cell of colours that agree in their
   // top 4 bits a channel, for the cell's centre; a colour of the cell is
-  // moved as its centre is, so that near colours stay apart.
+  // moved as its centre is, so that near colours stay apart. Every pixel
+  // comes here, so what a cell holds is kept small (a byte of where it lies,
+  // and where its centre goes) and its first visit is out of the way.
   linear_rgb map(rgb c) {
     const linear_rgb l = to_linear(c);
     const std::size_t key = static_cast<std::size_t>(c.r >> 4) << 8 |
                             static_cast<std::size_t>(c.g >> 4) << 4 | (c.b >> 4);
-    if (cells_.empty()) cells_.resize(std::size_t{1} << 12);
-    cell& k = cells_[key];
-    if (k.where == side::unknown) k.where = side_of(c);
-    if (k.where == side::inside || (k.where == side::across && inside(l))) return l;
-    if (!k.mapped) {
-      const rgb centre{static_cast<std::uint8_t>((c.r & 0xF0) | 8),
-                       static_cast<std::uint8_t>((c.g & 0xF0) | 8),
-                       static_cast<std::uint8_t>((c.b & 0xF0) | 8)};
-      k.centre = to_linear(centre);
-      k.moved_to = point(nearest_mix(perceived::rough_oklab(k.centre)));
-      k.mapped = true;
-    }
-    const linear_rgb& m = k.moved_to;
-    return {m.r + l.r - k.centre.r, m.g + l.g - k.centre.g, m.b + l.b - k.centre.b};
+    const std::uint8_t k = cells_[key];
+    const auto where = static_cast<side>(k & ~MAPPED);
+    if (where == side::inside || (where == side::across && inside(l))) return l;
+    if ((k & MAPPED) == 0 && !first_visit(c, key)) return l;
+    const linear_rgb& m = moved_to_[key];
+    const linear_rgb centre = to_linear(centre_of(c));
+    return {m.r + l.r - centre.r, m.g + l.g - centre.g, m.b + l.b - centre.b};
   }
 
  private:
   using mix_weights = std::array<float, 4>;
   enum class side : std::uint8_t { unknown, inside, outside, across };
+  // A cell's byte: its side, and MAPPED once its centre has been moved.
+  static constexpr std::uint8_t MAPPED = 0x80;
+
+  static rgb centre_of(rgb c) {
+    return {static_cast<std::uint8_t>((c.r & 0xF0) | 8), static_cast<std::uint8_t>((c.g & 0xF0) | 8),
+            static_cast<std::uint8_t>((c.b & 0xF0) | 8)};
+  }
+
+  // The first visit of c's cell that is not known to be inside: where the
+  // cell lies, if not yet known, and when c is not inside after all, the
+  // search for where the cell's centre goes. Says whether c is to be moved.
+  [[gnu::noinline]] bool first_visit(rgb c, std::size_t key) {
+    std::uint8_t& k = cells_[key];
+    if (k == static_cast<std::uint8_t>(side::unknown)) {
+      k = static_cast<std::uint8_t>(side_of(c));
+      const auto where = static_cast<side>(k);
+      if (where == side::inside || (where == side::across && inside(to_linear(c)))) return false;
+    }
+    moved_to_[key] = point(nearest_mix(perceived::rough_oklab(to_linear(centre_of(c)))));
+    k |= MAPPED;
+    return true;
+  }
 
   bool inside(const linear_rgb& l) const {
     const linear_rgb& o = s_.linear[0];
@@ -431,12 +448,8 @@ class gamut {
   // How far float rounding may move a barycentric coordinate, and their sum.
   float margin_[3] = {};
   float sum_margin_ = 0;
-  struct cell {
-    side where = side::unknown;
-    bool mapped = false;
-    linear_rgb centre, moved_to;  // when mapped: the cell's centre, and where it goes
-  };
-  std::vector<cell> cells_;
+  std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(std::size_t{1} << 12);
+  std::vector<linear_rgb> moved_to_ = std::vector<linear_rgb>(std::size_t{1} << 12);  // when MAPPED
 };
 
 // The picture's colours in linear light, blended onto the background, on
@@ -567,29 +580,41 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
 // The mean Oklab distance of each pixel to its colour. Each colour's Oklab
 // costs three cube roots: those of colours seen last are kept (art repeats
 // its few), and the others (a photo's, nearly all of their own) are worked
-// out four at a time.
+// out four at a time. Looking one up costs reads all over the table, so a
+// stretch of pixels that found under a quarter of theirs kept is followed
+// by stretches that keep none, with one that keeps again now and then.
 double mean_error_of(const rgb_image& image, const screen& s, const std::vector<std::uint8_t>& indices) {
+  constexpr std::size_t STRETCH = 1024, RETRY_EVERY = 8;
   double total = 0;
   kept_by_colour<oklab> kept;
+  bool keeping = true;
+  std::size_t found = 0;
   for (std::size_t i = 0; i < indices.size(); i += 4) {
+    if (i % STRETCH == 0 && i > 0) {
+      keeping = keeping ? found * 4 >= STRETCH : (i / STRETCH) % RETRY_EVERY == 0;
+      found = 0;
+    }
     const std::size_t count = std::min<std::size_t>(4, indices.size() - i);
     std::uint32_t keys[4];
     oklab labs[4], made[4];
     linear_rgb missing[4];
     std::size_t which[4], misses = 0;
     for (std::size_t k = 0; k < count; ++k) {
-      keys[k] = key_of(image.pixels[i + k], image.alpha_at(i + k));
-      if (const oklab* lab = kept.find(keys[k])) {
-        labs[k] = *lab;
-      } else {
-        which[misses] = k;
-        missing[misses++] = source_light(image, s, i + k);
+      if (keeping) {
+        keys[k] = key_of(image.pixels[i + k], image.alpha_at(i + k));
+        if (const oklab* lab = kept.find(keys[k])) {
+          labs[k] = *lab;
+          ++found;
+          continue;
+        }
       }
+      which[misses] = k;
+      missing[misses++] = source_light(image, s, i + k);
     }
     if (misses > 0) to_oklab(missing, made);
     for (std::size_t m = 0; m < misses; ++m) {
       labs[which[m]] = made[m];
-      kept.keep(keys[which[m]], made[m]);
+      if (keeping) kept.keep(keys[which[m]], made[m]);
     }
     for (std::size_t k = 0; k < count; ++k)
       total += distance(labs[k], s.lab[static_cast<std::size_t>(indices[i + k])]);
