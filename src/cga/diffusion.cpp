@@ -212,7 +212,7 @@ class gamut {
           mix_weights w{static_cast<float>(i) * f, static_cast<float>(n - i - j - k) * f,
                         static_cast<float>(j) * f, static_cast<float>(k) * f};
           grid_.push_back(w);
-          grid_lab_.push_back(perceived::rough_oklab(point(w)));
+          grid_lab_.push_back(perceived::one_rough_oklab(point(w)));
         }
     by_lightness_.resize(grid_.size());
     for (std::size_t i = 0; i < by_lightness_.size(); ++i) by_lightness_[i] = i;
@@ -291,7 +291,7 @@ class gamut {
       const auto where = static_cast<side>(k);
       if (where == side::inside || (where == side::across && inside(to_linear(c)))) return false;
     }
-    moved_to_[key] = point(nearest_mix(perceived::rough_oklab(to_linear(centre_of(c)))));
+    moved_to_[key] = point(nearest_mix(perceived::one_rough_oklab(to_linear(centre_of(c)))));
     k |= MAPPED;
     return true;
   }
@@ -429,7 +429,7 @@ class gamut {
     const std::size_t slot = (key * 0x9E3779B1u) >> (32 - TRIED_BITS);
     if (tried_keys_[slot] != key) {
       tried_keys_[slot] = key;
-      tried_labs_[slot] = perceived::rough_oklab(point(v));
+      tried_labs_[slot] = perceived::one_rough_oklab(point(v));
     }
     return tried_labs_[slot];
   }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "simd.h"
+
 using namespace cga_colours;
 
 namespace perceived {
@@ -56,6 +58,48 @@ std::vector<double> wide_blurred(const std::vector<double>& v, int w, int h) {
 
 double luminance(const linear_rgb& c) {
   return 0.2126729 * c.r + 0.7151522 * c.g + 0.0721750 * c.b;
+}
+
+namespace {
+
+#if defined(CGA_SSE2)
+// rough_cube_root lane by lane: the same guess (the bits divided by 3, as
+// the high part of their product with 0xAAAAAAAB shifted one more, which is
+// exact for every 32-bit number) and the same two steps.
+__m128 rough_cube_roots(__m128 x) {
+  const __m128 above = _mm_cmpgt_ps(x, _mm_setzero_ps());
+  const __m128 v = _mm_or_ps(_mm_and_ps(above, x), _mm_andnot_ps(above, _mm_set1_ps(1.0f)));
+  const __m128i bits = _mm_castps_si128(v);
+  const __m128i third = _mm_set1_epi32(static_cast<int>(0xAAAAAAABu));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(bits, third), 33);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(bits, 32), third), 33);
+  const __m128i guess = _mm_add_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)),
+                                      _mm_set1_epi32(709921077));
+  __m128 y = _mm_castsi128_ps(guess);
+  const __m128 two = _mm_set1_ps(2.0f);
+  for (int step = 0; step < 2; ++step) {
+    const __m128 y3 = _mm_mul_ps(_mm_mul_ps(y, y), y);
+    y = _mm_mul_ps(y, _mm_div_ps(_mm_add_ps(y3, _mm_mul_ps(two, v)), _mm_add_ps(_mm_mul_ps(two, y3), v)));
+  }
+  return _mm_and_ps(above, y);
+}
+#endif
+
+}  // namespace
+
+oklab one_rough_oklab(const linear_rgb& c) {
+#if defined(CGA_SSE2)
+  // The cone responses side by side, each summed in rough_oklab's order.
+  const __m128 lms = _mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(_mm_setr_ps(0.4122214708f, 0.2119034982f, 0.0883024619f, 0), _mm_set1_ps(c.r)),
+                 _mm_mul_ps(_mm_setr_ps(0.5363325363f, 0.6806995451f, 0.2817188376f, 0), _mm_set1_ps(c.g))),
+      _mm_mul_ps(_mm_setr_ps(0.0514459929f, 0.1073969566f, 0.6299787005f, 0), _mm_set1_ps(c.b)));
+  float r[4];
+  _mm_storeu_ps(r, rough_cube_roots(lms));
+  return oklab_of_roots(r[0], r[1], r[2]);
+#else
+  return rough_oklab(c);
+#endif
 }
 
 double lightness_of(double y) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "diffusion.h"
 #include "images.h"
@@ -124,6 +125,40 @@ TEST(perceived, rough_cube_root_is_held_to_the_bit) {
       {std::nanf(""), 0.0f},
   };
   for (const auto& k : cases) EXPECT_EQ(perceived::rough_cube_root(k.x), k.root) << k.x;
+}
+
+// The gamut search's Oklab of one colour at a time is rough_oklab's to the
+// bit: over the corners and mid points of the cube, colours a little past
+// it either way (mixes and errors reach there), tiny and NaN channels, and
+// a spread of others. A slip in the guess's division by 3 or a step's
+// order shows in the low bits of some.
+TEST(perceived, one_rough_oklab_is_rough_oklab_to_the_bit) {
+  std::vector<linear_rgb> colours;
+  const float levels[] = {0.0f, 1e-30f, 0x1p-20f, 0.0031308f, 0.25f, 0.5f, 1.0f, -0.25f, 1.5f, -0.0f};
+  for (float r : levels)
+    for (float g : levels)
+      for (float b : levels) colours.push_back({r, g, b});
+  colours.push_back({std::nanf(""), 0.5f, 0.5f});
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * 1.4f - 0.2f;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const float r = next(), g = next(), b = next();
+    colours.push_back({r, g, b});
+  }
+  const auto bits = [](float v) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  for (const linear_rgb& c : colours) {
+    const oklab want = perceived::rough_oklab(c), got = perceived::one_rough_oklab(c);
+    ASSERT_EQ(bits(got.l), bits(want.l)) << c.r << " " << c.g << " " << c.b;
+    ASSERT_EQ(bits(got.a), bits(want.a)) << c.r << " " << c.g << " " << c.b;
+    ASSERT_EQ(bits(got.b), bits(want.b)) << c.r << " " << c.g << " " << c.b;
+  }
 }
 
 // L* is the line y * 24389 / 27 up to (6/29)^3 of full light, about
