@@ -203,17 +203,13 @@ float mapped_distance(const oklab& x, const oklab& y) {
 class gamut {
  public:
   explicit gamut(const screen& s) : s_(s) {
-    const int n = s.count == 2 ? 64 : 16;
+    const int n = s.count == 2 ? 64 : 16, part = PARTS / n;
     for (int i = 0; i <= n; ++i)
       for (int j = 0; i + j <= n; ++j)
-        for (int k = 0; i + j + k <= n; ++k) {
-          if (s.count == 2 && (j != 0 || k != 0)) continue;
-          const float f = 1.0f / static_cast<float>(n);
-          mix_weights w{static_cast<float>(i) * f, static_cast<float>(n - i - j - k) * f,
-                        static_cast<float>(j) * f, static_cast<float>(k) * f};
-          grid_.push_back(w);
-          grid_lab_.push_back(perceived::one_rough_oklab(point(w)));
-        }
+        for (int k = 0; i + j + k <= n; ++k)
+          if (s.count == 4 || (j == 0 && k == 0))
+            grid_.push_back({i * part, (n - i - j - k) * part, j * part, k * part});
+    for (const mix_weights& w : grid_) grid_lab_.push_back(perceived::one_rough_oklab(point(w)));
     by_lightness_.resize(grid_.size());
     for (std::size_t i = 0; i < by_lightness_.size(); ++i) by_lightness_[i] = i;
     std::stable_sort(by_lightness_.begin(), by_lightness_.end(), [this](std::size_t x, std::size_t y) {
@@ -271,7 +267,11 @@ class gamut {
   }
 
  private:
-  using mix_weights = std::array<float, 4>;
+  // A mix: the share of each of the screen's colours, in PARTS parts (the
+  // grid's 16ths and 64ths and the refinement's steps are whole numbers of
+  // them, and the float shares they stand for are exact).
+  static constexpr int PARTS = 128;
+  using mix_weights = std::array<int, 4>;
   enum class side : std::uint8_t { unknown, inside, outside, across };
   // A cell's byte: its side, and MAPPED once its centre has been moved.
   static constexpr std::uint8_t MAPPED = 0x80;
@@ -373,9 +373,10 @@ class gamut {
     linear_rgb p;
     for (int i = 0; i < s_.count; ++i) {
       const linear_rgb& c = s_.linear[static_cast<std::size_t>(i)];
-      p.r += w[static_cast<std::size_t>(i)] * c.r;
-      p.g += w[static_cast<std::size_t>(i)] * c.g;
-      p.b += w[static_cast<std::size_t>(i)] * c.b;
+      const float share = static_cast<float>(w[static_cast<std::size_t>(i)]) * (1.0f / PARTS);
+      p.r += share * c.r;
+      p.g += share * c.g;
+      p.b += share * c.b;
     }
     return p;
   }
@@ -401,7 +402,8 @@ class gamut {
     for (auto down = middle; down != by_lightness_.begin() && consider(*(down - 1)); --down) {
     }
     mix_weights w = grid_[best];
-    for (float step = 1.0f / 32; step > 1.0f / 256; step /= 2) {
+    // Shares of a 32nd, a 64th and a 128th.
+    for (int step = PARTS / 32; step >= 1; step /= 2) {
       for (bool moved = true; moved;) {
         moved = false;
         for (int from = 0; from < s_.count; ++from)
@@ -419,12 +421,11 @@ class gamut {
     return w;
   }
 
-  // The rough Oklab of a mix the refinement tries, kept by its shares in
-  // 128ths (every share it reaches is a whole number of them, and they sum
-  // to 128, so no key is 0): near cells try many of the same mixes.
+  // The rough Oklab of a mix the refinement tries, kept by its shares (they
+  // sum to PARTS, so no key is 0): near cells try many of the same mixes.
   oklab mix_lab(const mix_weights& v) const {
     std::uint32_t key = 0;
-    for (std::size_t i = 0; i < 4; ++i) key |= static_cast<std::uint32_t>(v[i] * 128) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) key |= static_cast<std::uint32_t>(v[i]) << (8 * i);
     if (tried_keys_.empty()) tried_keys_.assign(TRIED_SLOTS, 0), tried_labs_.resize(TRIED_SLOTS);
     const std::size_t slot = (key * 0x9E3779B1u) >> (32 - TRIED_BITS);
     if (tried_keys_[slot] != key) {
