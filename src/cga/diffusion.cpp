@@ -580,32 +580,25 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
 
 // The mean Oklab distance of each pixel to its colour. Each colour's Oklab
 // costs three cube roots: those of colours seen last are kept (art repeats
-// its few), and the others (a photo's, nearly all of their own) are worked
-// out four at a time. Looking one up costs reads all over the table, so a
-// stretch of pixels that found under a quarter of theirs kept is followed
-// by stretches that keep none, with one that keeps again now and then.
+// its few) while that pays, and the others (a photo's, nearly all of their
+// own) are worked out four at a time.
 double mean_error_of(const rgb_image& image, const screen& s, const std::vector<std::uint8_t>& indices) {
-  constexpr std::size_t STRETCH = 1024, RETRY_EVERY = 8;
   double total = 0;
   kept_by_colour<oklab> kept;
-  bool keeping = true;
-  std::size_t found = 0;
+  lookups_paying paying;
   for (std::size_t i = 0; i < indices.size(); i += 4) {
-    if (i % STRETCH == 0 && i > 0) {
-      keeping = keeping ? found * 4 >= STRETCH : (i / STRETCH) % RETRY_EVERY == 0;
-      found = 0;
-    }
+    const bool looking = paying.at(i);
     const std::size_t count = std::min<std::size_t>(4, indices.size() - i);
     std::uint32_t keys[4];
     oklab labs[4], made[4];
     linear_rgb missing[4];
     std::size_t which[4], misses = 0;
     for (std::size_t k = 0; k < count; ++k) {
-      if (keeping) {
+      if (looking) {
         keys[k] = key_of(image.pixels[i + k], image.alpha_at(i + k));
         if (const oklab* lab = kept.find(keys[k])) {
           labs[k] = *lab;
-          ++found;
+          paying.found();
           continue;
         }
       }
@@ -615,7 +608,7 @@ double mean_error_of(const rgb_image& image, const screen& s, const std::vector<
     if (misses > 0) to_oklab(missing, made);
     for (std::size_t m = 0; m < misses; ++m) {
       labs[which[m]] = made[m];
-      if (keeping) kept.keep(keys[which[m]], made[m]);
+      if (looking) kept.keep(keys[which[m]], made[m]);
     }
     for (std::size_t k = 0; k < count; ++k)
       total += distance(labs[k], s.lab[static_cast<std::size_t>(indices[i + k])]);

@@ -164,11 +164,12 @@ constexpr std::size_t SORTED_COUNT_LIMIT = std::size_t{1} << 18;
 
 // The Oklab of the colours of pixels i to i + 3 (those the picture has),
 // four at once, when one of them is not kept yet (a photo's nearly all are
-// new); else nothing is worked out, as the kept results are used.
+// new) or the kept are not looked up; else nothing is worked out, as the
+// kept results are used.
 template <class Kept>
-std::array<oklab, 4> labs_of_block(const rgb_image& image, std::size_t i, const Kept& kept) {
+std::array<oklab, 4> labs_of_block(const rgb_image& image, std::size_t i, const Kept& kept, bool looking) {
   linear_rgb light[4];
-  bool wanted = false;
+  bool wanted = !looking;
   for (std::size_t k = 0; k < 4 && i + k < image.pixels.size(); ++k) {
     const rgb c = canonical(image.pixels[i + k]);
     light[k] = to_linear(c);
@@ -199,25 +200,32 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     float first_error = 0, second_error = 0;  // of the mix's two colours, when mixed
   };
   kept_by_colour<colour_result> results;
+  lookups_paying paying;
   std::optional<mix_table> mixes;
   double total = 0;
   // The pixel's place, kept as it goes rather than divided out.
   std::size_t x = 0, y = 0;
   std::array<oklab, 4> block_labs;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    if (i % 4 == 0 && pixel_labs == nullptr) block_labs = labs_of_block(image, i, results);
+    const bool looking = paying.at(i);
+    if (i % 4 == 0 && pixel_labs == nullptr) block_labs = labs_of_block(image, i, results, looking);
     const rgb c = canonical(image.pixels[i]);
     const std::uint8_t a = image.alpha_at(i);
-    const colour_result& r = results.at(key_of(c, a), [&] {
+    const auto work_out = [&] {
       colour_result made;
       entry e;
       e.colour = c;
       e.alpha = a;
       e.linear = to_linear(c);
       e.lab = pixel_labs != nullptr ? (*pixel_labs)[i] : block_labs[i % 4];
-      made.nearest = nearest_for(s, e);
-      // Colours shown exactly, and transparent pixels, stay undithered.
-      if (dither == dither_kind::ordered && made.nearest.error > 0) {
+      // Colours shown exactly, and transparent pixels, stay undithered. An
+      // opaque colour not of the screen's own is never at no distance from
+      // them (the colour tests hold each of the 16 million so), so it is
+      // mixed without asking for its nearest.
+      const bool ordered = dither == dither_kind::ordered;
+      const bool off_screen = ordered && a == 255 && !own_index(s, c);
+      if (!off_screen) made.nearest = nearest_for(s, e);
+      if (off_screen || (ordered && made.nearest.error > 0)) {
         const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
         const oklab lab = a == 255 ? e.lab : to_oklab(v);
         if (!mixes) mixes.emplace(s);
@@ -227,7 +235,18 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
         made.second_error = distance(lab, s.lab[made.m.second]);
       }
       return made;
-    });
+    };
+    colour_result fresh;
+    const colour_result* kept = nullptr;
+    if (looking) {
+      const std::uint32_t key = key_of(c, a);
+      kept = results.find(key);
+      if (kept != nullptr) paying.found();
+      else results.keep(key, fresh = work_out());
+    } else {
+      fresh = work_out();
+    }
+    const colour_result& r = kept != nullptr ? *kept : fresh;
     int index = r.nearest.index;
     float error = r.nearest.error;
     if (r.mixed) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cga_choice.h"
@@ -110,9 +111,36 @@ class kept_by_colour {
   std::vector<V> values_ = std::vector<V>(SLOTS);
 };
 
+// Whether looking colours up in a kept_by_colour pays, stretch by stretch
+// of pixels: a lookup reads all over the table, and a photo's colours are
+// nearly all their own. A stretch that found under a quarter of its
+// pixels' colours kept is followed by stretches that look none up, with
+// one that looks again now and then. What is worked out is the same.
+class lookups_paying {
+ public:
+  // Whether pixel i looks its colour up: once for each pixel, in order, or
+  // for the first of each block of pixels, when the stretch is a whole
+  // number of blocks.
+  bool at(std::size_t i) {
+    if (i % STRETCH == 0 && i > 0) {
+      looking_ = looking_ ? found_ * 4 >= STRETCH : (i / STRETCH) % RETRY_EVERY == 0;
+      found_ = 0;
+    }
+    return looking_;
+  }
+  void found() { ++found_; }
+
+ private:
+  static constexpr std::size_t STRETCH = 1024, RETRY_EVERY = 8;
+  bool looking_ = true;
+  std::size_t found_ = 0;
+};
+
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
 nearest_result nearest_for(const screen& s, const entry& e);
+// The screen's index of a colour that is one of its own RGBI colours.
+std::optional<int> own_index(const screen& s, rgb colour);
 
 }  // namespace cga_colours
 

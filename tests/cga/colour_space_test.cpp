@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "cga_choice.h"
 #include "colour_space.h"
 
 namespace {
@@ -288,6 +289,39 @@ TEST(colour_reference_exhaustive, every_finite_float_has_its_correctly_rounded_r
   for (const std::string& r : reports) ADD_FAILURE() << r;
   EXPECT_EQ(faults.load(), 0u);
   RecordProperty("settled_exactly", std::to_string(settled.load()));
+}
+
+// Ordered dithering mixes an opaque colour that is not one of the 16 RGBI
+// colours without asking how near the nearest is, as none of the 16 million
+// others is at no distance from one of them in Oklab: each is held here,
+// its Oklab four at a time as the remapping works it out.
+TEST(colour_reference, no_other_colour_is_at_no_distance_from_an_rgbi_colour) {
+  oklab rgbi[16];
+  for (std::size_t j = 0; j < 16; ++j) rgbi[j] = to_oklab(to_linear(RGBI_COLOURS[j]));
+  std::atomic<int> next{0};
+  std::atomic<std::uint64_t> faults{0};
+  const auto work = [&] {
+    for (int r; (r = next.fetch_add(1)) < 256;)
+      for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; b += 4) {
+          linear_rgb light[4];
+          oklab labs[4];
+          for (int k = 0; k < 4; ++k)
+            light[k] = to_linear(rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                     static_cast<std::uint8_t>(b + k)});
+          to_oklab(light, labs);
+          for (int k = 0; k < 4; ++k)
+            for (std::size_t j = 0; j < 16; ++j) {
+              const rgb c{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b + k)};
+              if (distance_squared(labs[k], rgbi[j]) == 0 && !(c == RGBI_COLOURS[j])) ++faults;
+            }
+        }
+  };
+  const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(faults.load(), 0u);
 }
 
 }  // namespace
