@@ -212,9 +212,12 @@ namespace {
 // For dithering, every candidate whose mixes come within this of the best
 // one's is dithered, up to CLOSE_COUNT of them: how near the mixes come
 // ranks palettes well, but not how the dots look, which decides between
-// near ones (grey or white for a bright sky in 640 x 200).
+// near ones (grey or white for a bright sky in 640 x 200). The best two by
+// the mixes are enough: with a third the choice was the same on the 14
+// bench photos and 40 more pictures with each way of diffusing, and its
+// trial cost a twentieth of a 320 x 200 photo's run.
 constexpr double CLOSE = 1.10;
-constexpr std::size_t CLOSE_COUNT = 3;
+constexpr std::size_t CLOSE_COUNT = 2;
 // The first guess of each candidate, which orders them so that the bound
 // stops the others early, is taken on colours merged by 3 bits a channel;
 // those it puts this far past the best are not judged again. Merging moves

@@ -135,7 +135,7 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size) {
        0.076172408935318792, -1},
       {"70 x 64", large, 0, d::floyd_steinberg, "palette 0 high, background 1",
        "palette 2, background 10", 0.069992615656062421, 0.22098418990852745},
-      {"70 x 64", large, 0, d::atkinson, "palette 2, background 10", "palette 2, background 9",
+      {"70 x 64", large, 0, d::atkinson, "palette 2, background 10", "palette 1, background 10",
        0.11947306817278981, 0.12247176528274265},
   });
 }
@@ -160,7 +160,7 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_pictu
        "palette 0 high, background 1", 0.084923045424792273, -1},
       {"70 x 64, opaque", opaque, 0, d::floyd_steinberg, "palette 0 high, background 1",
        "palette 0 high, background 9", 0.10546519116708485, 0.33163027511847237},
-      {"64 x 64", square1, 0, d::atkinson, "palette 2, background 10", "palette 2, background 9",
+      {"64 x 64", square1, 0, d::atkinson, "palette 2, background 10", "palette 1, background 10",
        0.11931589450352931, 0.12274176811365578},
       {"64 x 64, seed 3", square3, 0, d::floyd_steinberg, "palette 0 high, background 1",
        "palette 2, background 10", 0.071677730275541918, 0.22961355809388806},
@@ -188,7 +188,7 @@ rgb_image ramp_between_clear_red() {
 TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size) {
   const rgb_image ramp = ramp_between_clear_red();
   expect_fits({
-      {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 1, background 0",
+      {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 2 high, background 0",
        0.073069777839142258, 0.089020546996500347},
   });
 }
