@@ -10,17 +10,6 @@ constexpr int PALETTE_COLOURS[3][3] = {{2, 4, 6}, {3, 5, 7}, {3, 4, 7}};
 
 }  // namespace
 
-std::optional<int> rgbi_index(rgb colour) {
-  // Every channel of an RGBI colour is 00, 55, AA or FF: most of a photo's
-  // colours are told apart by that alone.
-  const auto level = [](std::uint8_t v) { return v % 0x55 == 0; };
-  if (!level(colour.r) || !level(colour.g) || !level(colour.b)) return std::nullopt;
-  for (int i = 0; i < 16; ++i)
-    if (RGBI_COLOURS[static_cast<std::size_t>(i)] == colour) return i;
-  if (colour == rgb{0xAA, 0xAA, 0x00}) return 6;
-  return std::nullopt;
-}
-
 std::optional<int> near_rgbi_index(rgb colour) {
   const auto near = [](rgb a, rgb b) {
     return std::abs(a.r - b.r) <= RGBI_TOLERANCE && std::abs(a.g - b.g) <= RGBI_TOLERANCE &&

@@ -23,7 +23,17 @@ constexpr std::array<rgb, 16> RGBI_COLOURS = {{
 
 // The RGBI colour a colour stands for: one of the 16 exactly, or dark yellow
 // (AAAA00), which many palettes use for colour 6. Nothing else matches.
-std::optional<int> rgbi_index(rgb colour);
+// Inline: remapping asks it of every pixel of a photo.
+inline std::optional<int> rgbi_index(rgb colour) {
+  // Every channel of an RGBI colour is 00, 55, AA or FF: most of a photo's
+  // colours are told apart by that alone.
+  const auto level = [](std::uint8_t v) { return v % 0x55 == 0; };
+  if (!level(colour.r) || !level(colour.g) || !level(colour.b)) return std::nullopt;
+  for (int i = 0; i < 16; ++i)
+    if (RGBI_COLOURS[static_cast<std::size_t>(i)] == colour) return i;
+  if (colour == rgb{0xAA, 0xAA, 0x00}) return 6;
+  return std::nullopt;
+}
 
 // How far each channel may stray from an RGBI colour's (or dark yellow's)
 // and still count as it when matching art and for --exact: enough for the
