@@ -31,42 +31,25 @@ struct mix {
 
 // Every mix of two of the screen's colours in 64ths, in Oklab, and its
 // charge for the pattern it shows: worked out once a screen, as a photo has
-// tens of thousands of colours, each with ten pairs to weigh.
+// tens of thousands of colours, each with ten pairs to weigh. The pairs
+// come in blocks of four: first each colour with itself (never mixed, so
+// its amount is 0 and its Oklab the colour's), then the pairs of two;
+// a pair's place among all pairs i <= j in order breaks ties.
 class mix_table {
  public:
   explicit mix_table(const screen& s) {
-    for (int i = 0; i < s.count; ++i)
-      for (int j = i; j < s.count; ++j) {
-        const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
-        const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
-        const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
-        pairs_.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
-        p_r_.push_back(p.r), p_g_.push_back(p.g), p_b_.push_back(p.b);
-        d_r_.push_back(dr), d_g_.push_back(dg), d_b_.push_back(db);
-        span_.push_back(dr * dr + dg * dg + db * db);
-        for (int amount = 0; amount <= 64; ++amount) {
-          const float f = static_cast<float>(amount) / 64;
-          const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
-          // A mix of far-apart colours shows as a coarse pattern; prefer
-          // close pairs a little.
-          const float pattern =
-              f * (1 - f) *
-              distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
-          // With none of the second colour the mix is the first, whose Oklab is known.
-          labs_.push_back(amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m));
-          charges_.push_back(0.2f * pattern);
-        }
-      }
-    pairs_in_use_ = pairs_.size();
-    // Pairs that no colour takes, so that the pairs fill whole blocks of
-    // four: their charge is past every error.
-    while (pairs_.size() < LANES) {
-      pairs_.push_back({0, 0});
-      p_r_.push_back(0), p_g_.push_back(0), p_b_.push_back(0);
-      d_r_.push_back(0), d_g_.push_back(0), d_b_.push_back(0);
-      span_.push_back(0);
-      labs_.resize(labs_.size() + 65);
-      charges_.resize(charges_.size() + 65, INFINITY);
+    for (int alone = 1; alone >= 0; --alone) {
+      int place = 0;
+      for (int i = 0; i < s.count; ++i)
+        for (int j = i; j < s.count; ++j, ++place)
+          if ((i == j) == (alone == 1)) add(s, i, j, place);
+      // Pairs that no colour takes, so that the pairs fill whole blocks of
+      // four: their charge is past every error.
+      while (pairs_.size() % 4 != 0) add_unused();
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      const seen_mix& m = mixes_[k * 65];
+      alone_l_[k] = m.lab.l, alone_a_[k] = m.lab.a, alone_b_[k] = m.lab.b, alone_charge_[k] = m.charge;
     }
   }
 
@@ -77,10 +60,15 @@ class mix_table {
   // by pair: a photo has tens of thousands of colours, each with ten pairs
   // to weigh.
   mix best(linear_rgb c, const oklab& lab) const {
+    const std::size_t lanes = pairs_.size();
     int amount[LANES] = {};
     float error[LANES] = {};
 #if defined(CGA_SSE2)
-    for (std::size_t i = 0; i < LANES; i += 4) {
+    // The colours alone: their amount is 0, their Oklab at hand.
+    __m128 least = block_error(_mm_loadu_ps(alone_l_), _mm_loadu_ps(alone_a_), _mm_loadu_ps(alone_b_),
+                               _mm_loadu_ps(alone_charge_), lab);
+    _mm_storeu_ps(&error[0], least);
+    for (std::size_t i = 4; i < lanes; i += 4) {
       const __m128 dot = _mm_add_ps(
           _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.r), _mm_loadu_ps(&p_r_[i])), _mm_loadu_ps(&d_r_[i])),
                      _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(c.g), _mm_loadu_ps(&p_g_[i])), _mm_loadu_ps(&d_g_[i]))),
@@ -96,38 +84,28 @@ class mix_table {
       const __m128 up = _mm_cmpge_ps(_mm_sub_ps(share, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&amount[i]),
                        _mm_sub_epi32(whole, _mm_castps_si128(up)));
-    }
-    __m128 least = _mm_set1_ps(INFINITY);
-    for (std::size_t i = 0; i < LANES; i += 4) {
-      const oklab* m[4];
-      float charge[4];
-      for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t at = (i + k) * 65 + static_cast<std::size_t>(amount[i + k]);
-        m[k] = &labs_[at];
-        charge[k] = charges_[at];
-      }
-      const __m128 dl = _mm_sub_ps(_mm_setr_ps(m[0]->l, m[1]->l, m[2]->l, m[3]->l), _mm_set1_ps(lab.l));
-      const __m128 da = _mm_sub_ps(_mm_setr_ps(m[0]->a, m[1]->a, m[2]->a, m[3]->a), _mm_set1_ps(lab.a));
-      const __m128 db = _mm_sub_ps(_mm_setr_ps(m[0]->b, m[1]->b, m[2]->b, m[3]->b), _mm_set1_ps(lab.b));
-      const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-      const __m128 e = _mm_add_ps(_mm_sqrt_ps(d), _mm_loadu_ps(charge));
+      // Each mix's Oklab and charge as a row, turned into a column each.
+      __m128 rows[4];
+      for (std::size_t k = 0; k < 4; ++k)
+        rows[k] = _mm_loadu_ps(&mixes_[(i + k) * 65 + static_cast<std::size_t>(amount[i + k])].lab.l);
+      _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+      const __m128 e = block_error(rows[0], rows[1], rows[2], rows[3], lab);
       _mm_storeu_ps(&error[i], e);
       least = _mm_min_ps(least, e);
     }
-    // The first pair of the least error: the pairs past those in use are
-    // charged past every error.
     least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
     least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-    for (std::size_t i = 0; i < LANES; i += 4) {
-      const int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&error[i]), least));
-      if (equal != 0) {
-        std::size_t first = i;
-        while ((equal >> (first - i) & 1) == 0) ++first;
-        return {pairs_[first].first, pairs_[first].second, amount[first]};
+    // Of the pairs of the least error, the first in order: the unused
+    // pairs are charged past every error.
+    std::size_t first = LANES;
+    for (std::size_t i = 0; i < lanes; i += 4)
+      for (int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&error[i]), least)); equal != 0;
+           equal &= equal - 1) {
+        const std::size_t lane = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(equal)));
+        if (first == LANES || place_[lane] < place_[first]) first = lane;
       }
-    }
 #else
-    for (std::size_t i = 0; i < LANES; ++i) {
+    for (std::size_t i = 0; i < lanes; ++i) {
       const float dot = (c.r - p_r_[i]) * d_r_[i] + (c.g - p_g_[i]) * d_g_[i] + (c.b - p_b_[i]) * d_b_[i];
       const float t = span_[i] > 0 ? dot / span_[i] : 0.0f;
       // Rounded half away from zero, as lround does, without its call: the
@@ -136,28 +114,79 @@ class mix_table {
       const int whole = static_cast<int>(share);
       amount[i] = whole + (share - static_cast<float>(whole) >= 0.5f ? 1 : 0);
       const std::size_t at = i * 65 + static_cast<std::size_t>(amount[i]);
-      error[i] = distance(labs_[at], lab) + charges_[at];
+      error[i] = distance(mixes_[at].lab, lab) + mixes_[at].charge;
     }
-#endif
     std::size_t first = 0;
-    for (std::size_t i = 1; i < pairs_in_use_; ++i)
-      if (error[i] < error[first]) first = i;
+    for (std::size_t i = 1; i < lanes; ++i)
+      if (error[i] < error[first] || (error[i] == error[first] && place_[i] < place_[first])) first = i;
+#endif
     return {pairs_[first].first, pairs_[first].second, amount[first]};
   }
 
  private:
-  // The ten pairs of four colours (three of two), padded to three blocks of four.
+  void add(const screen& s, int i, int j, int place) {
+    const linear_rgb& p = s.linear[static_cast<std::size_t>(i)];
+    const linear_rgb& q = s.linear[static_cast<std::size_t>(j)];
+    const float dr = q.r - p.r, dg = q.g - p.g, db = q.b - p.b;
+    pairs_.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
+    place_.push_back(place);
+    p_r_.push_back(p.r), p_g_.push_back(p.g), p_b_.push_back(p.b);
+    d_r_.push_back(dr), d_g_.push_back(dg), d_b_.push_back(db);
+    span_.push_back(dr * dr + dg * dg + db * db);
+    for (int amount = 0; amount <= 64; ++amount) {
+      const float f = static_cast<float>(amount) / 64;
+      const linear_rgb m{p.r + f * dr, p.g + f * dg, p.b + f * db};
+      // A mix of far-apart colours shows as a coarse pattern; prefer
+      // close pairs a little.
+      const float pattern =
+          f * (1 - f) * distance(s.lab[static_cast<std::size_t>(i)], s.lab[static_cast<std::size_t>(j)]);
+      // With none of the second colour the mix is the first, whose Oklab is known.
+      mixes_.push_back({amount == 0 ? s.lab[static_cast<std::size_t>(i)] : to_oklab(m), 0.2f * pattern});
+    }
+  }
+
+  void add_unused() {
+    pairs_.push_back({0, 0});
+    place_.push_back(static_cast<int>(LANES));
+    p_r_.push_back(0), p_g_.push_back(0), p_b_.push_back(0);
+    d_r_.push_back(0), d_g_.push_back(0), d_b_.push_back(0);
+    span_.push_back(0);
+    mixes_.resize(mixes_.size() + 65, {oklab{}, INFINITY});
+  }
+
+#if defined(CGA_SSE2)
+  // The error of four pairs: the distance of their mixes' Oklab to lab,
+  // plus their charges.
+  static __m128 block_error(__m128 l, __m128 a, __m128 b, __m128 charge, const oklab& lab) {
+    const __m128 dl = _mm_sub_ps(l, _mm_set1_ps(lab.l));
+    const __m128 da = _mm_sub_ps(a, _mm_set1_ps(lab.a));
+    const __m128 db = _mm_sub_ps(b, _mm_set1_ps(lab.b));
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+    return _mm_add_ps(_mm_sqrt_ps(d), charge);
+  }
+#endif
+
+  // The four colours alone and the six pairs of two, each padded to whole
+  // blocks of four (two colours: two alone, one pair).
   static constexpr std::size_t LANES = 12;
-  std::size_t pairs_in_use_ = 0;
   struct pair_of {
     std::uint8_t first, second;
   };
-  std::vector<pair_of> pairs_;  // i <= j, in order
+  std::vector<pair_of> pairs_;  // i <= j
+  std::vector<int> place_;      // among all pairs i <= j in order; LANES for an unused one
   // Pair by pair: the first colour, from it to the second, and that
   // distance squared.
   std::vector<float> p_r_, p_g_, p_b_, d_r_, d_g_, d_b_, span_;
-  std::vector<oklab> labs_;     // pair by pair, 65 amounts each
-  std::vector<float> charges_;
+  // Pair by pair, 65 amounts each: the mix's Oklab and its charge, side by
+  // side, so that four pairs' come as four rows of four floats.
+  struct seen_mix {
+    oklab lab;
+    float charge;
+  };
+  static_assert(sizeof(seen_mix) == 4 * sizeof(float));
+  std::vector<seen_mix> mixes_;
+  // The first block's Oklab and charges, the colours alone.
+  float alone_l_[4], alone_a_[4], alone_b_[4], alone_charge_[4];
 };
 
 constexpr std::size_t SORTED_COUNT_LIMIT = std::size_t{1} << 18;

@@ -126,13 +126,6 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool
   return entries;
 }
 
-std::optional<int> own_index(const screen& s, rgb colour) {
-  if (const auto index = rgbi_index(colour))
-    for (int i = 0; i < s.count; ++i)
-      if (s.rgbi[static_cast<std::size_t>(i)] == *index) return i;
-  return std::nullopt;
-}
-
 nearest_result nearest_for(const screen& s, const entry& e) {
   if (e.alpha == 0) return {0, 0};
   if (e.alpha == 255) {

@@ -140,7 +140,12 @@ class lookups_paying {
 // colours go to their own pixel value however close another one is.
 nearest_result nearest_for(const screen& s, const entry& e);
 // The screen's index of a colour that is one of its own RGBI colours.
-std::optional<int> own_index(const screen& s, rgb colour);
+inline std::optional<int> own_index(const screen& s, rgb colour) {
+  if (const auto index = rgbi_index(colour))
+    for (int i = 0; i < s.count; ++i)
+      if (s.rgbi[static_cast<std::size_t>(i)] == *index) return i;
+  return std::nullopt;
+}
 
 }  // namespace cga_colours
 
