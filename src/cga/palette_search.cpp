@@ -398,7 +398,7 @@ palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}, {}};
   const std::vector<std::uint32_t> keys = colour_keys(image);
   const std::size_t distinct = distinct_keys(keys);
-  const std::size_t colours = colour_count_of(image, keys);
+  const std::size_t colours = colour_count_of(image, keys, distinct);
   // The colours to judge by, and merged coarsely for a first guess of each
   // candidate, to judge the likely best first and to pass over those far
   // from it.

@@ -248,7 +248,10 @@ std::size_t count_colours(const rgb_image& image) {
   // through the cache; a larger one with its opaque colours as bits of
   // every RGB colour (2 MiB, touched at random), the others by their keys,
   // a run of one key taken once, sorted.
-  if (image.pixels.size() <= SORTED_COUNT_LIMIT) return colour_count_of(image, colour_keys(image));
+  if (image.pixels.size() <= SORTED_COUNT_LIMIT) {
+    const std::vector<std::uint32_t> keys = colour_keys(image);
+    return colour_count_of(image, keys, distinct_keys(keys));
+  }
   std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
   std::vector<std::uint32_t> keys;
   std::size_t count = 0;

@@ -20,8 +20,12 @@ constexpr rgb DARK_YELLOW{0xAA, 0xAA, 0x00};
 // Dark yellow stands for colour 6, so that art drawn with it matches.
 inline rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
 
-// A colour and its opacity as one sortable number.
-std::uint32_t key_of(rgb c, std::uint8_t alpha);
+// A colour and its opacity as one sortable number. Inline, as the loops
+// over pixels take one a pixel.
+inline std::uint32_t key_of(rgb c, std::uint8_t alpha) {
+  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+         static_cast<std::uint32_t>(c.b) << 8 | alpha;
+}
 
 // The colours a choice shows, in the three forms the code needs.
 struct screen {
@@ -64,9 +68,10 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& sorted_key
 // How many of the sorted keys differ.
 std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
 // How many colours the picture has, with their opacity, dark yellow apart
-// from colour 6, from its colour_keys: its search and its summary then sort
-// the pixels once.
-std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys);
+// from colour 6, from its colour_keys and how many of them differ: its
+// search and its summary then sort the pixels once.
+std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys,
+                            std::size_t distinct);
 // The colour of the run of equal keys that starts at `at`, and how many it
 // holds (its Oklab left out); `at` is moved past the run.
 entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);
