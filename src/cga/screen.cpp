@@ -123,19 +123,6 @@ std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint3
   return distinct + (yellow & six).count();
 }
 
-entry run_colour(const std::vector<std::uint32_t>& keys, std::size_t& at) {
-  std::size_t end = at;
-  while (end < keys.size() && keys[end] == keys[at]) ++end;
-  entry e;
-  e.colour = {static_cast<std::uint8_t>(keys[at] >> 24), static_cast<std::uint8_t>(keys[at] >> 16),
-              static_cast<std::uint8_t>(keys[at] >> 8)};
-  e.alpha = static_cast<std::uint8_t>(keys[at]);
-  e.count = end - at;
-  e.linear = to_linear(e.colour);
-  at = end;
-  return e;
-}
-
 std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
   std::vector<entry> entries;
   entries.reserve(distinct_keys(keys));

@@ -73,8 +73,21 @@ std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
 std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys,
                             std::size_t distinct);
 // The colour of the run of equal keys that starts at `at`, and how many it
-// holds (its Oklab left out); `at` is moved past the run.
-entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);
+// holds (its Oklab left out); `at` is moved past the run. Inline, as a
+// photo has a run for nearly every pixel.
+inline entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at) {
+  const std::uint32_t key = sorted_keys[at];
+  std::size_t end = at + 1;
+  while (end < sorted_keys.size() && sorted_keys[end] == key) ++end;
+  entry e;
+  e.colour = {static_cast<std::uint8_t>(key >> 24), static_cast<std::uint8_t>(key >> 16),
+              static_cast<std::uint8_t>(key >> 8)};
+  e.alpha = static_cast<std::uint8_t>(key);
+  e.count = end - at;
+  e.linear = to_linear(e.colour);
+  at = end;
+  return e;
+}
 
 // A value worked out for each colour (by its key_of), kept in a small table
 // by colour: a picture's repeated colours are worked out once, and a
