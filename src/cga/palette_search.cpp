@@ -111,18 +111,24 @@ class mixes {
         past = half;
       }
     }
-    float best = block_least(lab, middle, INFINITY);
+    // The least so far is kept in lanes, and taken out of them only for
+    // the test of the next block, so that one block need not wait for the
+    // last one's least.
+    lanes best = block_least(lab, middle, no_mix());
+    float least = least_of(best);
     for (std::size_t up = middle + 1; up < blocks; ++up) {
       const float dl = l_[4 * up] - lab.l;
-      if (dl * dl > best) break;
+      if (dl * dl > least) break;
       best = block_least(lab, up, best);
+      least = least_of(best);
     }
     for (std::size_t down = middle; down > 0; --down) {
       const float dl = lab.l - l_[4 * down - 1];
-      if (dl * dl > best) break;
+      if (dl * dl > least) break;
       best = block_least(lab, down - 1, best);
+      least = least_of(best);
     }
-    return std::sqrt(best);
+    return std::sqrt(least);
   }
 
   // In order of lightness, padded to whole blocks with mixes far past white.
@@ -135,17 +141,32 @@ class mixes {
   }
 
  private:
-  // The least of best and the squared distances to the block's four mixes.
-  float block_least(const oklab& lab, std::size_t block, float best) const {
+  // The least squared distances so far: four lanes, each the least of its
+  // place in the blocks taken, or where the processor cannot, one. None
+  // is ever NaN, so the least of the lanes is the value that taking the
+  // distances one by one gives.
+#if defined(CGA_SSE2)
+  using lanes = __m128;
+  static lanes no_mix() { return _mm_set1_ps(INFINITY); }
+  static float least_of(lanes v) {
+    const __m128 half = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(half, _mm_shuffle_ps(half, half, 1)));
+  }
+#else
+  using lanes = float;
+  static lanes no_mix() { return INFINITY; }
+  static float least_of(lanes v) { return v; }
+#endif
+
+  // best, with the squared distances to the block's four mixes taken in.
+  lanes block_least(const oklab& lab, std::size_t block, lanes best) const {
     const std::size_t i = 4 * block;
 #if defined(CGA_SSE2)
     const __m128 dl = _mm_sub_ps(_mm_set1_ps(lab.l), _mm_loadu_ps(&l_[i]));
     const __m128 da = _mm_sub_ps(_mm_set1_ps(lab.a), _mm_loadu_ps(&a_[i]));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(lab.b), _mm_loadu_ps(&b_[i]));
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-    float lanes[4];
-    _mm_storeu_ps(lanes, d);
-    for (const float x : lanes) best = std::min(best, x);
+    best = _mm_min_ps(d, best);
 #else
     for (std::size_t k = i; k < i + 4; ++k)
       best = std::min(best, distance_squared(lab, oklab{l_[k], a_[k], b_[k]}));
@@ -157,7 +178,7 @@ class mixes {
 };
 
 mixes mixes_of(const screen& s, int parts) {
-  std::vector<oklab> labs;
+  std::vector<linear_rgb> light;
   const int n = s.count == 2 ? 2 * parts : parts;
   for (int i = 0; i <= n; ++i)
     for (int j = 0; i + j <= n; ++j)
@@ -173,8 +194,17 @@ mixes mixes_of(const screen& s, int parts) {
           p.g += w[c] * v.g;
           p.b += w[c] * v.b;
         }
-        labs.push_back(to_oklab(p));
+        light.push_back(p);
       }
+  // To Oklab four at a time, the last four padded with the last mix.
+  std::vector<oklab> labs(light.size());
+  for (std::size_t i = 0; i < light.size(); i += 4) {
+    linear_rgb four[4];
+    oklab out[4];
+    for (std::size_t k = 0; k < 4; ++k) four[k] = light[std::min(i + k, light.size() - 1)];
+    to_oklab(four, out);
+    for (std::size_t k = 0; k < 4 && i + k < labs.size(); ++k) labs[i + k] = out[k];
+  }
   return mixes::of(std::move(labs));
 }
 
