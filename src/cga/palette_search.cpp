@@ -303,8 +303,11 @@ class judge {
  public:
   judge(const std::vector<entry>& entries, dither_kind dither, int parts)
       : entries_(entries), dither_(dither), parts_(parts),
-        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1), heaviest_(entries.size()) {
+        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1), heaviest_(entries.size()),
+        rgbi_(entries.size()) {
     for (std::size_t i = 0; i < heaviest_.size(); ++i) heaviest_[i] = i;
+    for (std::size_t i = 0; i < rgbi_.size(); ++i)
+      if (entries[i].alpha == 255) rgbi_[i] = rgbi_index(entries[i].colour);
     std::stable_sort(heaviest_.begin(), heaviest_.end(),
                      [&](std::size_t x, std::size_t y) { return entries[x].count > entries[y].count; });
   }
@@ -321,7 +324,7 @@ class judge {
     errors_.resize(entries_.size());
     double heavy_first = 0;
     for (const std::size_t n : heaviest_) {
-      errors_[n] = weighed(s, reach, entries_[n]);
+      errors_[n] = weighed(s, reach, n);
       heavy_first += errors_[n];
       if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
     }
@@ -333,8 +336,9 @@ class judge {
 
  private:
   // A colour's error on the screen, times its pixels.
-  double weighed(const screen& s, const mixes& reach, const entry& e) const {
-    double error = nearest_for(s, e).error;
+  double weighed(const screen& s, const mixes& reach, std::size_t n) const {
+    const entry& e = entries_[n];
+    double error = nearest_for(s, e, rgbi_[n]).error;
     // A share of the nearest colour's distance still counts: of palettes
     // that mix a colour equally well, the one that holds it is better,
     // with less of a pattern (and art in its colours stays exact). A
@@ -349,6 +353,7 @@ class judge {
   int parts_;
   double nearest_share_;
   std::vector<std::size_t> heaviest_;  // the colours, most pixels first
+  std::vector<std::optional<int>> rgbi_;  // each opaque colour's rgbi_index
   mutable std::vector<double> errors_;
 };
 

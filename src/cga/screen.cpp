@@ -135,11 +135,15 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool
 }
 
 nearest_result nearest_for(const screen& s, const entry& e) {
+  return nearest_for(s, e, e.alpha == 255 ? rgbi_index(e.colour) : std::nullopt);
+}
+
+nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi) {
   if (e.alpha == 0) return {0, 0};
   if (e.alpha == 255) {
-    if (const auto index = rgbi_index(e.colour))
+    if (rgbi)
       for (int i = 0; i < s.count; ++i)
-        if (s.rgbi[static_cast<std::size_t>(i)] == *index) return {i, 0};
+        if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return {i, 0};
     return nearest(s, e.lab);
   }
   return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cga_choice.h"
@@ -131,6 +132,10 @@ class kept_by_colour {
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
 nearest_result nearest_for(const screen& s, const entry& e);
+// The same, given what rgbi_index says of the colour (only asked of an
+// opaque one): for the palette search, which asks of each colour once and
+// then takes it to every candidate.
+nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi);
 
 }  // namespace cga_colours
 
