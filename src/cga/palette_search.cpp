@@ -260,26 +260,30 @@ constexpr int GUESS_MIX_PARTS = 4;
 // palettes as the whole picture does, at a sixteenth of its cost.
 constexpr int HALVED_FROM = 64;
 
-// The picture at 1 / factor of its size each way (rounded down), each
-// pixel the mean of factor x factor in linear light, opaque where any of
-// them is.
-rgb_image shrunk(const rgb_image& image, int factor) {
+// The picture at 1 / FACTOR of its size each way (rounded down), each
+// pixel the mean of FACTOR x FACTOR in linear light, opaque where any of
+// them is. FACTOR is a power of two, so that each pixel's share is one
+// too: the product by it is exact, the quotient a division would give, at
+// a fraction of a division's time.
+template <int FACTOR>
+rgb_image shrunk(const rgb_image& image) {
+  static_assert(FACTOR > 0 && (FACTOR & (FACTOR - 1)) == 0, "a power of two");
   rgb_image out;
-  out.width = image.width / factor;
-  out.height = image.height / factor;
+  out.width = image.width / FACTOR;
+  out.height = image.height / FACTOR;
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   if (!image.alpha.empty()) out.alpha.resize(out.pixels.size());
-  const auto share = static_cast<float>(factor * factor);
+  constexpr float share = 1.0f / static_cast<float>(FACTOR * FACTOR);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       linear_rgb sum;
       int alpha = 0;
-      for (int dy = 0; dy < factor; ++dy)
-        for (int dx = 0; dx < factor; ++dx) {
-          const std::size_t i = static_cast<std::size_t>(factor * y + dy) * static_cast<std::size_t>(image.width) +
-                                static_cast<std::size_t>(factor * x + dx);
+      for (int dy = 0; dy < FACTOR; ++dy)
+        for (int dx = 0; dx < FACTOR; ++dx) {
+          const std::size_t i = static_cast<std::size_t>(FACTOR * y + dy) * static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(FACTOR * x + dx);
           const linear_rgb c = to_linear(canonical(image.pixels[i]));
-          sum.r += c.r / share, sum.g += c.g / share, sum.b += c.b / share;
+          sum.r += c.r * share, sum.g += c.g * share, sum.b += c.b * share;
           alpha = std::max<int>(alpha, image.alpha_at(i));
         }
       const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
@@ -365,7 +369,8 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
   const bool shrink = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
   rgb_image smaller;
-  if (shrink) smaller = shrunk(image, image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? 4 : 2);
+  if (shrink)
+    smaller = image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? shrunk<4>(image) : shrunk<2>(image);
   const rgb_image& tried = shrink ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
