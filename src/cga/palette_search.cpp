@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 #include "diffusion.h"
@@ -90,17 +91,15 @@ class mixes {
  public:
   bool empty() const { return l_.empty(); }
 
-  // The least distance to a mix. The mixes are in order of lightness, in
-  // blocks of four taken at once where the processor can; the blocks are
-  // visited outwards from the colour's lightness, and a block whose nearest
-  // lightness alone is farther than the best so far cannot be nearer, nor
-  // can any beyond it. The least of the same squared distances, whatever
-  // the order they are taken in.
-  float distance(const screen& s, const entry& e) const {
-    oklab lab = e.lab;
-    if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
+  // The least of `least` and the squared distances to the mixes. The
+  // mixes are in order of lightness, in blocks of four taken at once where
+  // the processor can; the blocks are visited outwards from the colour's
+  // lightness, and a block whose nearest lightness alone is farther than
+  // the best so far cannot be nearer, nor can any beyond it. The least of
+  // the same squared distances, whatever the order they are taken in.
+  float least_squared(const oklab& lab, float least) const {
     const std::size_t blocks = l_.size() / 4;
-    if (blocks == 0) return INFINITY;
+    if (blocks == 0) return least;
     // The first block whose last mix is not below the colour's lightness.
     std::size_t middle = 0, past = blocks - 1;
     while (middle < past) {
@@ -114,8 +113,8 @@ class mixes {
     // The least so far is kept in lanes, and taken out of them only for
     // the test of the next block, so that one block need not wait for the
     // last one's least.
-    lanes best = block_least(lab, middle, no_mix());
-    float least = least_of(best);
+    lanes best = block_least(lab, middle, as_lanes(least));
+    least = least_of(best);
     for (std::size_t up = middle + 1; up < blocks; ++up) {
       const float dl = l_[4 * up] - lab.l;
       if (dl * dl > least) break;
@@ -128,7 +127,7 @@ class mixes {
       best = block_least(lab, down - 1, best);
       least = least_of(best);
     }
-    return std::sqrt(least);
+    return least;
   }
 
   // In order of lightness, padded to whole blocks with mixes far past white.
@@ -147,14 +146,14 @@ class mixes {
   // distances one by one gives.
 #if defined(CGA_SSE2)
   using lanes = __m128;
-  static lanes no_mix() { return _mm_set1_ps(INFINITY); }
+  static lanes as_lanes(float least) { return _mm_set1_ps(least); }
   static float least_of(lanes v) {
     const __m128 half = _mm_min_ps(v, _mm_movehl_ps(v, v));
     return _mm_cvtss_f32(_mm_min_ss(half, _mm_shuffle_ps(half, half, 1)));
   }
 #else
   using lanes = float;
-  static lanes no_mix() { return INFINITY; }
+  static lanes as_lanes(float least) { return least; }
   static float least_of(lanes v) { return v; }
 #endif
 
@@ -177,10 +176,14 @@ class mixes {
   std::vector<float> l_, a_, b_;
 };
 
-mixes mixes_of(const screen& s, int parts) {
+// The screen's mixes with some of colour 0 in them (the background, or
+// black in 640 x 200), or those with none: the same for every background,
+// as a share of 0 adds nothing (0 times a colour is +0, and +0 and +0 are
+// +0).
+mixes mixes_of(const screen& s, int parts, bool with_colour_0) {
   std::vector<linear_rgb> light;
   const int n = s.count == 2 ? 2 * parts : parts;
-  for (int i = 0; i <= n; ++i)
+  for (int i = with_colour_0 ? 1 : 0; i <= (with_colour_0 ? n : 0); ++i)
     for (int j = 0; i + j <= n; ++j)
       for (int k = 0; i + j + k <= n; ++k) {
         if (s.count == 2 && (j != 0 || k != 0)) continue;
@@ -324,11 +327,12 @@ class judge {
   // the order of the sum can move it) is judged no further.
   judged total(const cga_choice& choice, std::size_t order, double bound) const {
     const screen s = screen_of(choice);
-    const mixes reach = dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_);
+    reach r;
+    if (dither_ != dither_kind::none) r = {&unmixed_with_0(s), mixes_of(s, parts_, true)};
     errors_.resize(entries_.size());
     double heavy_first = 0;
     for (const std::size_t n : heaviest_) {
-      errors_[n] = weighed(s, reach, n);
+      errors_[n] = weighed(s, r, n);
       heavy_first += errors_[n];
       if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
     }
@@ -339,8 +343,43 @@ class judge {
   }
 
  private:
+  // The mixes of colours 1 to 3 (or 1) alone, which the candidates that
+  // differ only in colour 0 share, and the least squared distance of each
+  // opaque colour to them once it is known (-1 until then).
+  struct unmixed {
+    std::array<int, 4> rgbi{};
+    int count = 0;
+    mixes m;
+    std::vector<float> least;
+  };
+  // A candidate's mixes: those it shares, and those with its colour 0.
+  struct reach {
+    unmixed* shared = nullptr;
+    mixes own;
+  };
+
+  unmixed& unmixed_with_0(const screen& s) const {
+    for (unmixed& u : unmixed_)
+      if (u.count == s.count && std::equal(u.rgbi.begin() + 1, u.rgbi.end(), s.rgbi.begin() + 1)) return u;
+    unmixed_.push_back({s.rgbi, s.count, mixes_of(s, parts_, false), std::vector<float>(entries_.size(), -1)});
+    return unmixed_.back();
+  }
+
+  // The distance to the nearest mix: the least over both sets of mixes,
+  // the shared ones first, where an opaque colour's least is kept (a
+  // translucent one is blended onto the candidate's own colour 0).
+  static float mix_distance(const screen& s, const reach& r, const entry& e, std::size_t n) {
+    if (e.alpha != 255) {
+      const oklab lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
+      return std::sqrt(r.own.least_squared(lab, r.shared->m.least_squared(lab, INFINITY)));
+    }
+    float& shared = r.shared->least[n];
+    if (shared < 0) shared = r.shared->m.least_squared(e.lab, INFINITY);
+    return std::sqrt(r.own.least_squared(e.lab, shared));
+  }
+
   // A colour's error on the screen, times its pixels.
-  double weighed(const screen& s, const mixes& reach, std::size_t n) const {
+  double weighed(const screen& s, const reach& r, std::size_t n) const {
     const entry& e = entries_[n];
     double error = nearest_for(s, e, rgbi_[n]).error;
     // A share of the nearest colour's distance still counts: of palettes
@@ -348,7 +387,7 @@ class judge {
     // with less of a pattern (and art in its colours stays exact). A
     // tenth; half for Atkinson, which passes on only three quarters of
     // the error and so falls short of mixes far from the nearest colour.
-    if (!reach.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
+    if (r.shared != nullptr && error > 0) error = mix_distance(s, r, e, n) + nearest_share_ * error;
     return error * static_cast<double>(e.count);
   }
 
@@ -359,6 +398,8 @@ class judge {
   std::vector<std::size_t> heaviest_;  // the colours, most pixels first
   std::vector<std::optional<int>> rgbi_;  // each opaque colour's rgbi_index
   mutable std::vector<double> errors_;
+  // Held in a deque, so that a candidate's reach stays where it points.
+  mutable std::deque<unmixed> unmixed_;
 };
 
 // Dithers the near candidates (a large picture at a half or a quarter of
