@@ -130,12 +130,15 @@ class mixes {
     return least;
   }
 
-  // In order of lightness, padded to whole blocks with mixes far past white.
+  // In order of lightness (mixes of one lightness in any order, as the
+  // least is the same whichever is taken first), padded to whole blocks
+  // with mixes far past white.
   static mixes of(std::vector<oklab> labs) {
-    std::stable_sort(labs.begin(), labs.end(), [](const oklab& x, const oklab& y) { return x.l < y.l; });
-    while (labs.size() % 4 != 0) labs.push_back({1e6f, 0, 0});
+    std::sort(labs.begin(), labs.end(), [](const oklab& x, const oklab& y) { return x.l < y.l; });
+    labs.resize((labs.size() + 3) / 4 * 4, oklab{1e6f, 0, 0});
     mixes m;
-    for (const oklab& x : labs) m.l_.push_back(x.l), m.a_.push_back(x.a), m.b_.push_back(x.b);
+    m.l_.resize(labs.size()), m.a_.resize(labs.size()), m.b_.resize(labs.size());
+    for (std::size_t i = 0; i < labs.size(); ++i) m.l_[i] = labs[i].l, m.a_[i] = labs[i].a, m.b_[i] = labs[i].b;
     return m;
   }
 
@@ -183,6 +186,7 @@ class mixes {
 mixes mixes_of(const screen& s, int parts, bool with_colour_0) {
   std::vector<linear_rgb> light;
   const int n = s.count == 2 ? 2 * parts : parts;
+  light.reserve(static_cast<std::size_t>((n + 1) * (n + 2) * (n + 3) / 6));
   for (int i = with_colour_0 ? 1 : 0; i <= (with_colour_0 ? n : 0); ++i)
     for (int j = 0; i + j <= n; ++j)
       for (int k = 0; i + j + k <= n; ++k) {
