@@ -101,8 +101,12 @@ std::vector<entry> distinct_colours(const rgb_image& image) {
 }
 
 std::size_t distinct_keys(const std::vector<std::uint32_t>& keys) {
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
+  if (keys.empty()) return 0;
+  // The first key, and each that differs from the one before: a loop with
+  // no test of its own place, which the compiler takes several keys at a
+  // time.
+  std::size_t distinct = 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) distinct += keys[i] != keys[i - 1] ? 1 : 0;
   return distinct;
 }
 
