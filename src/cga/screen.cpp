@@ -24,16 +24,6 @@ linear_rgb blend(linear_rgb over, linear_rgb under, std::uint8_t alpha) {
           over.b * a + under.b * (1 - a)};
 }
 
-nearest_result nearest(const screen& s, const oklab& lab) {
-  nearest_result best{0, distance_squared(lab, s.lab[0])};
-  for (int i = 1; i < s.count; ++i) {
-    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
-    if (d < best.error) best = {i, d};
-  }
-  best.error = std::sqrt(best.error);
-  return best;
-}
-
 namespace {
 
 // One pass of a radix sort: the keys in order of their bits from shift on
@@ -140,17 +130,6 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool
 
 nearest_result nearest_for(const screen& s, const entry& e) {
   return nearest_for(s, e, e.alpha == 255 ? rgbi_index(e.colour) : std::nullopt);
-}
-
-nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi) {
-  if (e.alpha == 0) return {0, 0};
-  if (e.alpha == 255) {
-    if (rgbi)
-      for (int i = 0; i < s.count; ++i)
-        if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return {i, 0};
-    return nearest(s, e.lab);
-  }
-  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
 }
 
 }  // namespace cga_colours

@@ -5,6 +5,7 @@
 #define CGA_SCREEN_H
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,7 +47,17 @@ struct nearest_result {
   float error = 0;  // the Oklab distance to that colour
 };
 
-nearest_result nearest(const screen& s, const oklab& lab);
+// Inline, as the palette search asks it of every colour for every
+// candidate.
+inline nearest_result nearest(const screen& s, const oklab& lab) {
+  nearest_result best{0, distance_squared(lab, s.lab[0])};
+  for (int i = 1; i < s.count; ++i) {
+    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
+    if (d < best.error) best = {i, d};
+  }
+  best.error = std::sqrt(best.error);
+  return best;
+}
 
 // One distinct colour of the picture, with how often it occurs.
 struct entry {
@@ -135,7 +146,16 @@ nearest_result nearest_for(const screen& s, const entry& e);
 // The same, given what rgbi_index says of the colour (only asked of an
 // opaque one): for the palette search, which asks of each colour once and
 // then takes it to every candidate.
-nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi);
+inline nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi) {
+  if (e.alpha == 0) return {0, 0};
+  if (e.alpha == 255) {
+    if (rgbi)
+      for (int i = 0; i < s.count; ++i)
+        if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return {i, 0};
+    return nearest(s, e.lab);
+  }
+  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
+}
 
 }  // namespace cga_colours
 
