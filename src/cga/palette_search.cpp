@@ -475,21 +475,30 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   }
 }
 
+// The picture's colours as search_colours takes them for the dither, and
+// how many it has as count_colours counts them (`colours`). Its keys, one a
+// pixel, are let go here, before the search goes on: the trials' pictures
+// then take the same memory rather than pages fresh from the system.
+std::array<std::vector<entry>, 2> picture_colours(const rgb_image& image, dither_kind dither,
+                                                  std::size_t& colours) {
+  const std::vector<std::uint32_t> keys = colour_keys(image);
+  const std::size_t distinct = distinct_keys(keys);
+  colours = colour_count_of(image, keys, distinct);
+  return search_colours(keys, distinct,
+                        {dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS, GUESS_CELL_BITS});
+}
+
 }  // namespace
 
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}, {}};
-  const std::vector<std::uint32_t> keys = colour_keys(image);
-  const std::size_t distinct = distinct_keys(keys);
-  const std::size_t colours = colour_count_of(image, keys, distinct);
   // The colours to judge by, and merged coarsely for a first guess of each
   // candidate, to judge the likely best first and to pass over those far
   // from it.
-  const std::array<std::vector<entry>, 2> merged = search_colours(
-      keys, distinct,
-      {dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS, GUESS_CELL_BITS});
+  std::size_t colours = 0;
+  const std::array<std::vector<entry>, 2> merged = picture_colours(image, dither, colours);
   const std::vector<entry>& entries = merged[0];
   const std::vector<entry>& coarse = merged[1];
   const judge by(entries, dither, MIX_PARTS);
