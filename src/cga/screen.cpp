@@ -78,9 +78,9 @@ std::vector<std::uint32_t> colour_keys(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
   // An opaque picture's in a loop of its own, with no opacity to look up.
   if (image.alpha.empty()) {
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(canonical(image.pixels[i]), 255);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = canonical_key(key_of(image.pixels[i], 255));
   } else {
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = key_of(canonical(image.pixels[i]), image.alpha[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = canonical_key(key_of(image.pixels[i], image.alpha[i]));
   }
   sort_keys(keys);
   return keys;

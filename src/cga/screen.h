@@ -24,9 +24,17 @@ inline rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
 
 // A colour and its opacity as one sortable number. Inline, as the loops
 // over pixels take one a pixel.
-inline std::uint32_t key_of(rgb c, std::uint8_t alpha) {
+constexpr std::uint32_t key_of(rgb c, std::uint8_t alpha) {
   return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
          static_cast<std::uint32_t>(c.b) << 8 | alpha;
+}
+
+// key_of(canonical(c), alpha) from key_of(c, alpha): dark yellow's key
+// moved to colour 6's in the key's bits alone, with no branch on each
+// channel, for the loops that take every pixel.
+inline std::uint32_t canonical_key(std::uint32_t key) {
+  constexpr std::uint32_t yellow = key_of(DARK_YELLOW, 0), six = key_of(RGBI_COLOURS[6], 0);
+  return (key & ~0xFFu) == yellow ? (key & 0xFFu) | six : key;
 }
 
 // The colours a choice shows, in the three forms the code needs.
