@@ -100,16 +100,12 @@ class mixes {
   float least_squared(const oklab& lab, float least) const {
     const std::size_t blocks = l_.size() / 4;
     if (blocks == 0) return least;
-    // The first block whose last mix is not below the colour's lightness.
-    std::size_t middle = 0, past = blocks - 1;
-    while (middle < past) {
-      const std::size_t half = (middle + past) / 2;
-      if (l_[4 * half + 3] < lab.l) {
-        middle = half + 1;
-      } else {
-        past = half;
-      }
-    }
+    // The first block but the last whose last mix is not below the
+    // colour's lightness, else the last: from the first such block for the
+    // start of the lightness's cell (none after it can be), on.
+    std::size_t middle = 0;
+    if (lab.l >= 0) middle = from_[lab.l >= 1 ? CELLS : static_cast<std::size_t>(lab.l * CELLS)];
+    while (middle + 1 < blocks && l_[4 * middle + 3] < lab.l) ++middle;
     // The least so far is kept in lanes, and taken out of them only for
     // the test of the next block, so that one block need not wait for the
     // last one's least.
@@ -139,6 +135,12 @@ class mixes {
     mixes m;
     m.l_.resize(labs.size()), m.a_.resize(labs.size()), m.b_.resize(labs.size());
     for (std::size_t i = 0; i < labs.size(); ++i) m.l_[i] = labs[i].l, m.a_[i] = labs[i].a, m.b_[i] = labs[i].b;
+    const std::size_t blocks = labs.size() / 4;
+    for (std::size_t c = 0, b = 0; c <= CELLS; ++c) {
+      // c / CELLS is exact: CELLS is a power of two.
+      while (b + 1 < blocks && m.l_[4 * b + 3] < static_cast<float>(c) / CELLS) ++b;
+      m.from_[c] = b;
+    }
     return m;
   }
 
@@ -177,6 +179,12 @@ class mixes {
   }
 
   std::vector<float> l_, a_, b_;
+  // Lightness 0 to 1 in cells of 1 / CELLS, so that a colour's place among
+  // the blocks is found in a step or two, not by halving (whose every step
+  // goes either way): for each cell's start, the first block but the last
+  // whose last mix is not below it, else the last.
+  static constexpr std::size_t CELLS = 64;
+  std::array<std::size_t, CELLS + 1> from_{};
 };
 
 // The screen's mixes with some of colour 0 in them (the background, or
