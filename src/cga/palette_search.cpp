@@ -339,8 +339,7 @@ class judge {
   // the order of the sum can move it) is judged no further.
   judged total(const cga_choice& choice, std::size_t order, double bound) const {
     const screen s = screen_of(choice);
-    reach r;
-    if (dither_ != dither_kind::none) r = {&unmixed_with_0(s), mixes_of(s, parts_, true)};
+    const reach r{&unmixed_with_0(s), dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_, true)};
     errors_.resize(entries_.size());
     double heavy_first = 0;
     for (const std::size_t n : heaviest_) {
@@ -358,13 +357,17 @@ class judge {
   // The mixes of colours 1 to 3 (or 1) alone, which the candidates that
   // differ only in colour 0 share, and the least squared distance of each
   // opaque colour to them once it is known (-1 until then).
+  // With the least squared distance of each opaque colour to colours 1 on
+  // themselves, for its nearest colour, kept the same way (the nearest of
+  // all is the nearer of that and colour 0).
   struct unmixed {
     std::array<int, 4> rgbi{};
     int count = 0;
     mixes m;
-    std::vector<float> least;
+    std::vector<float> least, nearest;
   };
-  // A candidate's mixes: those it shares, and those with its colour 0.
+  // A candidate's mixes: those it shares, and those with its colour 0
+  // (none without dithering).
   struct reach {
     unmixed* shared = nullptr;
     mixes own;
@@ -373,8 +376,25 @@ class judge {
   unmixed& unmixed_with_0(const screen& s) const {
     for (unmixed& u : unmixed_)
       if (u.count == s.count && std::equal(u.rgbi.begin() + 1, u.rgbi.end(), s.rgbi.begin() + 1)) return u;
-    unmixed_.push_back({s.rgbi, s.count, mixes_of(s, parts_, false), std::vector<float>(entries_.size(), -1)});
+    const std::vector<float> unknown(entries_.size(), -1);
+    unmixed_.push_back({s.rgbi, s.count, dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_, false),
+                        unknown, unknown});
     return unmixed_.back();
+  }
+
+  // nearest_for's distance, for an opaque colour from its distances to
+  // colour 0 and (kept) to the others.
+  float nearest_distance(const screen& s, unmixed& u, std::size_t n) const {
+    const entry& e = entries_[n];
+    if (e.alpha != 255) return nearest_for(s, e, std::nullopt).error;
+    if (exact_value(s, rgbi_[n]) >= 0) return 0;
+    float& others = u.nearest[n];
+    if (others < 0) {
+      others = INFINITY;
+      for (std::size_t i = 1; i < static_cast<std::size_t>(s.count); ++i)
+        others = std::min(others, distance_squared(e.lab, s.lab[i]));
+    }
+    return std::sqrt(std::min(distance_squared(e.lab, s.lab[0]), others));
   }
 
   // The distance to the nearest mix: the least over both sets of mixes,
@@ -393,13 +413,13 @@ class judge {
   // A colour's error on the screen, times its pixels.
   double weighed(const screen& s, const reach& r, std::size_t n) const {
     const entry& e = entries_[n];
-    double error = nearest_for(s, e, rgbi_[n]).error;
+    double error = nearest_distance(s, *r.shared, n);
     // A share of the nearest colour's distance still counts: of palettes
     // that mix a colour equally well, the one that holds it is better,
     // with less of a pattern (and art in its colours stays exact). A
     // tenth; half for Atkinson, which passes on only three quarters of
     // the error and so falls short of mixes far from the nearest colour.
-    if (r.shared != nullptr && error > 0) error = mix_distance(s, r, e, n) + nearest_share_ * error;
+    if (dither_ != dither_kind::none && error > 0) error = mix_distance(s, r, e, n) + nearest_share_ * error;
     return error * static_cast<double>(e.count);
   }
 

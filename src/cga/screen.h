@@ -154,12 +154,19 @@ nearest_result nearest_for(const screen& s, const entry& e);
 // The same, given what rgbi_index says of the colour (only asked of an
 // opaque one): for the palette search, which asks of each colour once and
 // then takes it to every candidate.
+// The screen's pixel value of the RGBI colour `rgbi` (rgbi_index of an
+// opaque colour), or -1 where it is none of the screen's.
+inline int exact_value(const screen& s, std::optional<int> rgbi) {
+  if (rgbi)
+    for (int i = 0; i < s.count; ++i)
+      if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return i;
+  return -1;
+}
+
 inline nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi) {
   if (e.alpha == 0) return {0, 0};
   if (e.alpha == 255) {
-    if (rgbi)
-      for (int i = 0; i < s.count; ++i)
-        if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return {i, 0};
+    if (const int value = exact_value(s, rgbi); value >= 0) return {value, 0};
     return nearest(s, e.lab);
   }
   return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
