@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 #include "diffusion.h"
@@ -90,62 +91,86 @@ class mixes {
  public:
   bool empty() const { return l_.empty(); }
 
-  // The least distance to a mix. The mixes are in order of lightness, in
-  // blocks of four taken at once where the processor can; the blocks are
-  // visited outwards from the colour's lightness, and a block whose nearest
-  // lightness alone is farther than the best so far cannot be nearer, nor
-  // can any beyond it. The least of the same squared distances, whatever
-  // the order they are taken in.
-  float distance(const screen& s, const entry& e) const {
-    oklab lab = e.lab;
-    if (e.alpha != 255) lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
+  // The least of `least` and the squared distances to the mixes. The
+  // mixes are in order of lightness, in blocks of four taken at once where
+  // the processor can; the blocks are visited outwards from the colour's
+  // lightness, and a block whose nearest lightness alone is farther than
+  // the best so far cannot be nearer, nor can any beyond it. The least of
+  // the same squared distances, whatever the order they are taken in.
+  float least_squared(const oklab& lab, float least) const {
     const std::size_t blocks = l_.size() / 4;
-    if (blocks == 0) return INFINITY;
-    // The first block whose last mix is not below the colour's lightness.
-    std::size_t middle = 0, past = blocks - 1;
-    while (middle < past) {
-      const std::size_t half = (middle + past) / 2;
-      if (l_[4 * half + 3] < lab.l) {
-        middle = half + 1;
-      } else {
-        past = half;
-      }
-    }
-    float best = block_least(lab, middle, INFINITY);
+    if (blocks == 0) return least;
+    // The first block but the last whose last mix is not below the
+    // colour's lightness, else the last: from the first such block for the
+    // start of the lightness's cell (none after it can be), on.
+    std::size_t middle = 0;
+    if (lab.l >= 0) middle = from_[lab.l >= 1 ? CELLS : static_cast<std::size_t>(lab.l * CELLS)];
+    while (middle + 1 < blocks && l_[4 * middle + 3] < lab.l) ++middle;
+    // The least so far is kept in lanes, and taken out of them only for
+    // the test of the next block, so that one block need not wait for the
+    // last one's least.
+    lanes best = block_least(lab, middle, as_lanes(least));
+    least = least_of(best);
     for (std::size_t up = middle + 1; up < blocks; ++up) {
       const float dl = l_[4 * up] - lab.l;
-      if (dl * dl > best) break;
+      if (dl * dl > least) break;
       best = block_least(lab, up, best);
+      least = least_of(best);
     }
     for (std::size_t down = middle; down > 0; --down) {
       const float dl = lab.l - l_[4 * down - 1];
-      if (dl * dl > best) break;
+      if (dl * dl > least) break;
       best = block_least(lab, down - 1, best);
+      least = least_of(best);
     }
-    return std::sqrt(best);
+    return least;
   }
 
-  // In order of lightness, padded to whole blocks with mixes far past white.
+  // In order of lightness (mixes of one lightness in any order, as the
+  // least is the same whichever is taken first), padded to whole blocks
+  // with mixes far past white.
   static mixes of(std::vector<oklab> labs) {
-    std::stable_sort(labs.begin(), labs.end(), [](const oklab& x, const oklab& y) { return x.l < y.l; });
-    while (labs.size() % 4 != 0) labs.push_back({1e6f, 0, 0});
+    std::sort(labs.begin(), labs.end(), [](const oklab& x, const oklab& y) { return x.l < y.l; });
+    labs.resize((labs.size() + 3) / 4 * 4, oklab{1e6f, 0, 0});
     mixes m;
-    for (const oklab& x : labs) m.l_.push_back(x.l), m.a_.push_back(x.a), m.b_.push_back(x.b);
+    m.l_.resize(labs.size()), m.a_.resize(labs.size()), m.b_.resize(labs.size());
+    for (std::size_t i = 0; i < labs.size(); ++i) m.l_[i] = labs[i].l, m.a_[i] = labs[i].a, m.b_[i] = labs[i].b;
+    const std::size_t blocks = labs.size() / 4;
+    for (std::size_t c = 0, b = 0; c <= CELLS; ++c) {
+      // c / CELLS is exact: CELLS is a power of two.
+      while (b + 1 < blocks && m.l_[4 * b + 3] < static_cast<float>(c) / CELLS) ++b;
+      m.from_[c] = b;
+    }
     return m;
   }
 
  private:
-  // The least of best and the squared distances to the block's four mixes.
-  float block_least(const oklab& lab, std::size_t block, float best) const {
+  // The least squared distances so far: four lanes, each the least of its
+  // place in the blocks taken, or where the processor cannot, one. None
+  // is ever NaN, so the least of the lanes is the value that taking the
+  // distances one by one gives.
+#if defined(CGA_SSE2)
+  using lanes = __m128;
+  static lanes as_lanes(float least) { return _mm_set1_ps(least); }
+  static float least_of(lanes v) {
+    const __m128 half = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(half, _mm_shuffle_ps(half, half, 1)));
+  }
+#else
+  using lanes = float;
+  static lanes as_lanes(float least) { return least; }
+  static float least_of(lanes v) { return v; }
+#endif
+
+  // best, with the squared distances to the block's four mixes taken in.
+  lanes block_least(const oklab& lab, std::size_t block, lanes best) const {
     const std::size_t i = 4 * block;
 #if defined(CGA_SSE2)
     const __m128 dl = _mm_sub_ps(_mm_set1_ps(lab.l), _mm_loadu_ps(&l_[i]));
     const __m128 da = _mm_sub_ps(_mm_set1_ps(lab.a), _mm_loadu_ps(&a_[i]));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(lab.b), _mm_loadu_ps(&b_[i]));
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
-    float lanes[4];
-    _mm_storeu_ps(lanes, d);
-    for (const float x : lanes) best = std::min(best, x);
+    best = _mm_min_ps(d, best);
 #else
     for (std::size_t k = i; k < i + 4; ++k)
       best = std::min(best, distance_squared(lab, oklab{l_[k], a_[k], b_[k]}));
@@ -154,12 +179,23 @@ class mixes {
   }
 
   std::vector<float> l_, a_, b_;
+  // Lightness 0 to 1 in cells of 1 / CELLS, so that a colour's place among
+  // the blocks is found in a step or two, not by halving (whose every step
+  // goes either way): for each cell's start, the first block but the last
+  // whose last mix is not below it, else the last.
+  static constexpr std::size_t CELLS = 64;
+  std::array<std::size_t, CELLS + 1> from_{};
 };
 
-mixes mixes_of(const screen& s, int parts) {
-  std::vector<oklab> labs;
+// The screen's mixes with some of colour 0 in them (the background, or
+// black in 640 x 200), or those with none: the same for every background,
+// as a share of 0 adds nothing (0 times a colour is +0, and +0 and +0 are
+// +0).
+mixes mixes_of(const screen& s, int parts, bool with_colour_0) {
+  std::vector<linear_rgb> light;
   const int n = s.count == 2 ? 2 * parts : parts;
-  for (int i = 0; i <= n; ++i)
+  light.reserve(static_cast<std::size_t>((n + 1) * (n + 2) * (n + 3) / 6));
+  for (int i = with_colour_0 ? 1 : 0; i <= (with_colour_0 ? n : 0); ++i)
     for (int j = 0; i + j <= n; ++j)
       for (int k = 0; i + j + k <= n; ++k) {
         if (s.count == 2 && (j != 0 || k != 0)) continue;
@@ -173,8 +209,17 @@ mixes mixes_of(const screen& s, int parts) {
           p.g += w[c] * v.g;
           p.b += w[c] * v.b;
         }
-        labs.push_back(to_oklab(p));
+        light.push_back(p);
       }
+  // To Oklab four at a time, the last four padded with the last mix.
+  std::vector<oklab> labs(light.size());
+  for (std::size_t i = 0; i < light.size(); i += 4) {
+    linear_rgb four[4];
+    oklab out[4];
+    for (std::size_t k = 0; k < 4; ++k) four[k] = light[std::min(i + k, light.size() - 1)];
+    to_oklab(four, out);
+    for (std::size_t k = 0; k < 4 && i + k < labs.size(); ++k) labs[i + k] = out[k];
+  }
   return mixes::of(std::move(labs));
 }
 
@@ -233,26 +278,30 @@ constexpr int GUESS_MIX_PARTS = 4;
 // palettes as the whole picture does, at a sixteenth of its cost.
 constexpr int HALVED_FROM = 64;
 
-// The picture at 1 / factor of its size each way (rounded down), each
-// pixel the mean of factor x factor in linear light, opaque where any of
-// them is.
-rgb_image shrunk(const rgb_image& image, int factor) {
+// The picture at 1 / FACTOR of its size each way (rounded down), each
+// pixel the mean of FACTOR x FACTOR in linear light, opaque where any of
+// them is. FACTOR is a power of two, so that each pixel's share is one
+// too: the product by it is exact, the quotient a division would give, at
+// a fraction of a division's time.
+template <int FACTOR>
+rgb_image shrunk(const rgb_image& image) {
+  static_assert(FACTOR > 0 && (FACTOR & (FACTOR - 1)) == 0, "a power of two");
   rgb_image out;
-  out.width = image.width / factor;
-  out.height = image.height / factor;
+  out.width = image.width / FACTOR;
+  out.height = image.height / FACTOR;
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   if (!image.alpha.empty()) out.alpha.resize(out.pixels.size());
-  const auto share = static_cast<float>(factor * factor);
+  constexpr float share = 1.0f / static_cast<float>(FACTOR * FACTOR);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       linear_rgb sum;
       int alpha = 0;
-      for (int dy = 0; dy < factor; ++dy)
-        for (int dx = 0; dx < factor; ++dx) {
-          const std::size_t i = static_cast<std::size_t>(factor * y + dy) * static_cast<std::size_t>(image.width) +
-                                static_cast<std::size_t>(factor * x + dx);
+      for (int dy = 0; dy < FACTOR; ++dy)
+        for (int dx = 0; dx < FACTOR; ++dx) {
+          const std::size_t i = static_cast<std::size_t>(FACTOR * y + dy) * static_cast<std::size_t>(image.width) +
+                                static_cast<std::size_t>(FACTOR * x + dx);
           const linear_rgb c = to_linear(canonical(image.pixels[i]));
-          sum.r += c.r / share, sum.g += c.g / share, sum.b += c.b / share;
+          sum.r += c.r * share, sum.g += c.g * share, sum.b += c.b * share;
           alpha = std::max<int>(alpha, image.alpha_at(i));
         }
       const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
@@ -276,8 +325,11 @@ class judge {
  public:
   judge(const std::vector<entry>& entries, dither_kind dither, int parts)
       : entries_(entries), dither_(dither), parts_(parts),
-        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1), heaviest_(entries.size()) {
+        nearest_share_(dither == dither_kind::atkinson ? 0.5 : 0.1), heaviest_(entries.size()),
+        rgbi_(entries.size()) {
     for (std::size_t i = 0; i < heaviest_.size(); ++i) heaviest_[i] = i;
+    for (std::size_t i = 0; i < rgbi_.size(); ++i)
+      if (entries[i].alpha == 255) rgbi_[i] = rgbi_index(entries[i].colour);
     std::stable_sort(heaviest_.begin(), heaviest_.end(),
                      [&](std::size_t x, std::size_t y) { return entries[x].count > entries[y].count; });
   }
@@ -290,11 +342,11 @@ class judge {
   // the order of the sum can move it) is judged no further.
   judged total(const cga_choice& choice, std::size_t order, double bound) const {
     const screen s = screen_of(choice);
-    const mixes reach = dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_);
+    const reach r{&unmixed_with_0(s), dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_, true)};
     errors_.resize(entries_.size());
     double heavy_first = 0;
     for (const std::size_t n : heaviest_) {
-      errors_[n] = weighed(s, reach, entries_[n]);
+      errors_[n] = weighed(s, r, n);
       heavy_first += errors_[n];
       if (heavy_first > bound * (1 + 1e-9)) return {heavy_first, order, false};
     }
@@ -305,15 +357,72 @@ class judge {
   }
 
  private:
+  // The mixes of colours 1 to 3 (or 1) alone, which the candidates that
+  // differ only in colour 0 share, and the least squared distance of each
+  // opaque colour to them once it is known (-1 until then).
+  // With the least squared distance of each opaque colour to colours 1 on
+  // themselves, for its nearest colour, kept the same way (the nearest of
+  // all is the nearer of that and colour 0).
+  struct unmixed {
+    std::array<int, 4> rgbi{};
+    int count = 0;
+    mixes m;
+    std::vector<float> least, nearest;
+  };
+  // A candidate's mixes: those it shares, and those with its colour 0
+  // (none without dithering).
+  struct reach {
+    unmixed* shared = nullptr;
+    mixes own;
+  };
+
+  unmixed& unmixed_with_0(const screen& s) const {
+    for (unmixed& u : unmixed_)
+      if (u.count == s.count && std::equal(u.rgbi.begin() + 1, u.rgbi.end(), s.rgbi.begin() + 1)) return u;
+    const std::vector<float> unknown(entries_.size(), -1);
+    unmixed_.push_back({s.rgbi, s.count, dither_ == dither_kind::none ? mixes{} : mixes_of(s, parts_, false),
+                        unknown, unknown});
+    return unmixed_.back();
+  }
+
+  // nearest_for's distance, for an opaque colour from its distances to
+  // colour 0 and (kept) to the others.
+  float nearest_distance(const screen& s, unmixed& u, std::size_t n) const {
+    const entry& e = entries_[n];
+    if (e.alpha != 255) return nearest_for(s, e, std::nullopt).error;
+    if (exact_value(s, rgbi_[n]) >= 0) return 0;
+    float& others = u.nearest[n];
+    if (others < 0) {
+      others = INFINITY;
+      for (std::size_t i = 1; i < static_cast<std::size_t>(s.count); ++i)
+        others = std::min(others, distance_squared(e.lab, s.lab[i]));
+    }
+    return std::sqrt(std::min(distance_squared(e.lab, s.lab[0]), others));
+  }
+
+  // The distance to the nearest mix: the least over both sets of mixes,
+  // the shared ones first, where an opaque colour's least is kept (a
+  // translucent one is blended onto the candidate's own colour 0).
+  static float mix_distance(const screen& s, const reach& r, const entry& e, std::size_t n) {
+    if (e.alpha != 255) {
+      const oklab lab = to_oklab(blend(e.linear, s.linear[0], e.alpha));
+      return std::sqrt(r.own.least_squared(lab, r.shared->m.least_squared(lab, INFINITY)));
+    }
+    float& shared = r.shared->least[n];
+    if (shared < 0) shared = r.shared->m.least_squared(e.lab, INFINITY);
+    return std::sqrt(r.own.least_squared(e.lab, shared));
+  }
+
   // A colour's error on the screen, times its pixels.
-  double weighed(const screen& s, const mixes& reach, const entry& e) const {
-    double error = nearest_for(s, e).error;
+  double weighed(const screen& s, const reach& r, std::size_t n) const {
+    const entry& e = entries_[n];
+    double error = nearest_distance(s, *r.shared, n);
     // A share of the nearest colour's distance still counts: of palettes
     // that mix a colour equally well, the one that holds it is better,
     // with less of a pattern (and art in its colours stays exact). A
     // tenth; half for Atkinson, which passes on only three quarters of
     // the error and so falls short of mixes far from the nearest colour.
-    if (!reach.empty() && error > 0) error = reach.distance(s, e) + nearest_share_ * error;
+    if (dither_ != dither_kind::none && error > 0) error = mix_distance(s, r, e, n) + nearest_share_ * error;
     return error * static_cast<double>(e.count);
   }
 
@@ -322,7 +431,10 @@ class judge {
   int parts_;
   double nearest_share_;
   std::vector<std::size_t> heaviest_;  // the colours, most pixels first
+  std::vector<std::optional<int>> rgbi_;  // each opaque colour's rgbi_index
   mutable std::vector<double> errors_;
+  // Held in a deque, so that a candidate's reach stays where it points.
+  mutable std::deque<unmixed> unmixed_;
 };
 
 // Dithers the near candidates (a large picture at a half or a quarter of
@@ -333,7 +445,8 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   const dither_kind trial = dither == dither_kind::best ? dither_kind::floyd_steinberg : dither;
   const bool shrink = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
   rgb_image smaller;
-  if (shrink) smaller = shrunk(image, image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? 4 : 2);
+  if (shrink)
+    smaller = image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? shrunk<4>(image) : shrunk<2>(image);
   const rgb_image& tried = shrink ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
@@ -393,21 +506,30 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   }
 }
 
+// The picture's colours as search_colours takes them for the dither, and
+// how many it has as count_colours counts them (`colours`). Its keys, one a
+// pixel, are let go here, before the search goes on: the trials' pictures
+// then take the same memory rather than pages fresh from the system.
+std::array<std::vector<entry>, 2> picture_colours(const rgb_image& image, dither_kind dither,
+                                                  std::size_t& colours) {
+  const std::vector<std::uint32_t> keys = colour_keys(image);
+  const std::size_t distinct = distinct_keys(keys);
+  colours = colour_count_of(image, keys, distinct);
+  return search_colours(keys, distinct,
+                        {dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS, GUESS_CELL_BITS});
+}
+
 }  // namespace
 
 palette_fit choose_palette(const rgb_image& image, const std::vector<cga_choice>& candidates,
                            dither_kind dither) {
   // Nothing to choose (and the error it was judged by is not needed).
   if (candidates.size() == 1) return {candidates.front(), 0, {}, {}, {}};
-  const std::vector<std::uint32_t> keys = colour_keys(image);
-  const std::size_t distinct = distinct_keys(keys);
-  const std::size_t colours = colour_count_of(image, keys);
   // The colours to judge by, and merged coarsely for a first guess of each
   // candidate, to judge the likely best first and to pass over those far
   // from it.
-  const std::array<std::vector<entry>, 2> merged = search_colours(
-      keys, distinct,
-      {dither == dither_kind::none ? NEAREST_CELL_BITS : MIX_CELL_BITS, GUESS_CELL_BITS});
+  std::size_t colours = 0;
+  const std::array<std::vector<entry>, 2> merged = picture_colours(image, dither, colours);
   const std::vector<entry>& entries = merged[0];
   const std::vector<entry>& coarse = merged[1];
   const judge by(entries, dither, MIX_PARTS);

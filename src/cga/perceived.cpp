@@ -121,19 +121,21 @@ double ssim_at(double mx, double my, double vx, double vy, double cxy) {
   return (2 * mx * my + c1) * (2 * cxy + c2) / ((mx * mx + my * my + c1) * (vx + vy + c2));
 }
 
-std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) {
-  // Both passes run over plain floats, three a pixel, so that the compiler
-  // takes several at a time; each sum is still taken tap by tap from
-  // d = -RADIUS, the same figures as pixel by pixel.
-  static_assert(sizeof(linear_rgb) == 3 * sizeof(float), "a pixel is three floats");
-  if (v.empty()) return {};
+namespace {
+
+// The blur of a w x h picture whose rows fill(y, row) writes, three floats
+// a pixel, each blurred row handed to take(y, row) in turn: the picture
+// and its blur need not be held whole. Both passes run over plain floats,
+// so that the compiler takes several at a time; each sum is still taken
+// tap by tap from d = -RADIUS, the same figures as pixel by pixel.
+template <class Fill, class Take>
+void blur_rows(int w, int h, Fill fill, Take take) {
   const std::size_t row = 3 * static_cast<std::size_t>(w);
   const auto pad = static_cast<std::size_t>(3 * RADIUS);
   // A row with its edge pixels repeated RADIUS times past either end.
-  std::vector<float> line(row + 2 * pad), across(3 * v.size());
+  std::vector<float> line(row + 2 * pad), across(row * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
-    std::memcpy(line.data() + pad, v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                row * sizeof(float));
+    fill(y, line.data() + pad);
     for (std::size_t e = 0; e < pad; ++e) {
       line[e] = line[pad + e % 3];
       line[pad + row + e] = line[pad + row - 3 + e % 3];
@@ -146,7 +148,6 @@ std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) 
       to[j] = sum;
     }
   }
-  std::vector<linear_rgb> out(v.size());
   std::vector<float> down(row);
   for (int y = 0; y < h; ++y) {
     const float* taps[2 * RADIUS + 1];
@@ -157,10 +158,24 @@ std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) 
       for (int d = -RADIUS; d <= RADIUS; ++d) sum += kernel(d) * taps[d + RADIUS][j];
       down[j] = sum;
     }
-    // linear_rgb is trivially copyable: its bytes are its three floats.
-    std::memcpy(static_cast<void*>(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)),
-                down.data(), row * sizeof(float));
+    take(y, static_cast<const float*>(down.data()));
   }
+}
+
+}  // namespace
+
+std::vector<linear_rgb> blurred(const std::vector<linear_rgb>& v, int w, int h) {
+  static_assert(sizeof(linear_rgb) == 3 * sizeof(float), "a pixel is three floats");
+  if (v.empty()) return {};
+  const std::size_t row = 3 * static_cast<std::size_t>(w);
+  std::vector<linear_rgb> out(v.size());
+  // linear_rgb is trivially copyable: its bytes are its three floats.
+  const auto at = [w](int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w); };
+  blur_rows(
+      w, h, [&](int y, float* to) { std::memcpy(to, v.data() + at(y), row * sizeof(float)); },
+      [&](int y, const float* from) {
+        std::memcpy(static_cast<void*>(out.data() + at(y)), from, row * sizeof(float));
+      });
   return out;
 }
 
@@ -178,14 +193,29 @@ seen_source::seen_source(const rgb_image& image, const linear_rgb& background)
 
 double seen_source::error(const std::vector<std::uint8_t>& indices, const screen& s) const {
   if (lab_.empty()) return 0;
-  const std::vector<linear_rgb> seen = blurred(shown_light(indices, s), w_, h_);
-  // The distances first, in a loop the compiler runs several pixels at a
-  // time, then their sum in order.
-  std::vector<float> apart(seen.size());
-  for (std::size_t i = 0; i < seen.size(); ++i) apart[i] = distance_squared(lab_[i], rough_oklab(seen[i]));
+  // The screen's picture is blurred row by row from its pixel values, and
+  // each blurred row measured as it comes: the distances first, in a loop
+  // the compiler runs several pixels at a time, then their sum in order.
+  const auto w = static_cast<std::size_t>(w_);
+  std::vector<float> apart(lab_.size());
+  blur_rows(
+      w_, h_,
+      [&](int y, float* to) {
+        const std::uint8_t* values = indices.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+          const linear_rgb& c = s.linear[values[x]];
+          to[3 * x] = c.r, to[3 * x + 1] = c.g, to[3 * x + 2] = c.b;
+        }
+      },
+      [&](int y, const float* row) {
+        const std::size_t first = static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x)
+          apart[first + x] = distance_squared(
+              lab_[first + x], rough_oklab(linear_rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]}));
+      });
   double total = 0;
   for (const float d : apart) total += std::sqrt(static_cast<double>(d));
-  return total / static_cast<double>(seen.size());
+  return total / static_cast<double>(apart.size());
 }
 
 double seen_source::ssim(const std::vector<std::uint8_t>& indices, const screen& s) const {

@@ -252,7 +252,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
       // them (the colour tests hold each of the 16 million so), so it is
       // mixed without asking for its nearest.
       const bool ordered = dither == dither_kind::ordered;
-      const bool off_screen = ordered && a == 255 && !own_index(s, c);
+      const bool off_screen = ordered && a == 255 && exact_value(s, rgbi_index(c)) < 0;
       if (!off_screen) made.nearest = nearest_for(s, e);
       if (off_screen || (ordered && made.nearest.error > 0)) {
         const linear_rgb v = a == 255 ? e.linear : blend(e.linear, s.linear[0], a);
@@ -296,7 +296,10 @@ std::size_t count_colours(const rgb_image& image) {
   // through the cache; a larger one with its opaque colours as bits of
   // every RGB colour (2 MiB, touched at random), the others by their keys,
   // a run of one key taken once, sorted.
-  if (image.pixels.size() <= SORTED_COUNT_LIMIT) return colour_count_of(image, colour_keys(image));
+  if (image.pixels.size() <= SORTED_COUNT_LIMIT) {
+    const std::vector<std::uint32_t> keys = colour_keys(image);
+    return colour_count_of(image, keys, distinct_keys(keys));
+  }
   std::vector<std::uint64_t> opaque(std::size_t{1} << 18);
   std::vector<std::uint32_t> keys;
   std::size_t count = 0;

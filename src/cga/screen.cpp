@@ -6,11 +6,6 @@
 
 namespace cga_colours {
 
-std::uint32_t key_of(rgb c, std::uint8_t alpha) {
-  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
-         static_cast<std::uint32_t>(c.b) << 8 | alpha;
-}
-
 screen screen_of(const cga_choice& choice) {
   screen s;
   s.count = choice.colour_count();
@@ -29,30 +24,27 @@ linear_rgb blend(linear_rgb over, linear_rgb under, std::uint8_t alpha) {
           over.b * a + under.b * (1 - a)};
 }
 
-nearest_result nearest(const screen& s, const oklab& lab) {
-  nearest_result best{0, distance_squared(lab, s.lab[0])};
-  for (int i = 1; i < s.count; ++i) {
-    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
-    if (d < best.error) best = {i, d};
-  }
-  best.error = std::sqrt(best.error);
-  return best;
-}
-
 namespace {
 
 // One pass of a radix sort: the keys in order of their bits from shift on
-// (`bits` of them), in their order before among equals; a digit all keys
-// share is passed over.
+// (`bits` of them), in their order before among equals, from the count of
+// each digit (at the digit's place + 1 in start); a digit all keys share
+// is passed over.
 template <int BITS>
-void sort_by_digit(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& other, int shift) {
+void scatter_by_digit(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& other, int shift,
+                      std::vector<std::size_t>& start) {
   constexpr std::uint32_t MASK = (1u << BITS) - 1;
-  std::vector<std::size_t> start((std::size_t{1} << BITS) + 1);
-  for (const std::uint32_t k : keys) ++start[(k >> shift & MASK) + 1];
   if (start[(keys[0] >> shift & MASK) + 1] == keys.size()) return;
   for (std::size_t b = 0; b + 1 < start.size(); ++b) start[b + 1] += start[b];
   for (const std::uint32_t k : keys) other[start[k >> shift & MASK]++] = k;
   keys.swap(other);
+}
+
+template <int BITS>
+void sort_by_digit(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& other, int shift) {
+  std::vector<std::size_t> start((std::size_t{1} << BITS) + 1);
+  for (const std::uint32_t k : keys) ++start[(k >> shift & ((1u << BITS) - 1)) + 1];
+  scatter_by_digit<BITS>(keys, other, shift, start);
 }
 
 }  // namespace
@@ -61,13 +53,22 @@ void sort_keys(std::vector<std::uint32_t>& keys) {
   // By digits, lowest first, where a comparison sort of a photo's pixels
   // takes many times as long: when the keys share their low byte (an
   // opaque picture's opacity) two passes of 12 bits over the colour, else
-  // four of a byte.
+  // four of a byte. Both 12-bit digits are counted in the pass that looks
+  // at the low bytes, so that an opaque picture's keys are read once
+  // before they are moved.
   if (keys.size() < 2) return;
   std::vector<std::uint32_t> other(keys.size());
   const std::uint32_t low = keys[0] & 0xFF;
-  if (std::all_of(keys.begin(), keys.end(), [low](std::uint32_t k) { return (k & 0xFF) == low; })) {
-    sort_by_digit<12>(keys, other, 8);
-    sort_by_digit<12>(keys, other, 20);
+  std::vector<std::size_t> middle(4097), high(4097);
+  std::uint32_t differ = 0;
+  for (const std::uint32_t k : keys) {
+    differ |= (k & 0xFF) ^ low;
+    ++middle[(k >> 8 & 0xFFF) + 1];
+    ++high[(k >> 20) + 1];
+  }
+  if (differ == 0) {
+    scatter_by_digit<12>(keys, other, 8, middle);
+    scatter_by_digit<12>(keys, other, 20, high);
     return;
   }
   for (int shift = 0; shift < 32; shift += 8) sort_by_digit<8>(keys, other, shift);
@@ -75,8 +76,12 @@ void sort_keys(std::vector<std::uint32_t>& keys) {
 
 std::vector<std::uint32_t> colour_keys(const rgb_image& image) {
   std::vector<std::uint32_t> keys(image.pixels.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = key_of(canonical(image.pixels[i]), image.alpha_at(i));
+  // An opaque picture's in a loop of its own, with no opacity to look up.
+  if (image.alpha.empty()) {
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = canonical_key(key_of(image.pixels[i], 255));
+  } else {
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = canonical_key(key_of(image.pixels[i], image.alpha[i]));
+  }
   sort_keys(keys);
   return keys;
 }
@@ -86,33 +91,30 @@ std::vector<entry> distinct_colours(const rgb_image& image) {
 }
 
 std::size_t distinct_keys(const std::vector<std::uint32_t>& keys) {
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) distinct += i == 0 || keys[i] != keys[i - 1];
+  if (keys.empty()) return 0;
+  // The first key, and each that differs from the one before: a loop with
+  // no test of its own place, which the compiler takes several keys at a
+  // time.
+  std::size_t distinct = 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) distinct += keys[i] != keys[i - 1] ? 1 : 0;
   return distinct;
 }
 
-std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& keys) {
+std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& keys,
+                            std::size_t distinct) {
   // The keys take dark yellow as colour 6: at an opacity where the picture
-  // has both, one key stands for two colours.
+  // has both, one key stands for two colours. Without a key of colour 6
+  // (the first key from its least, found by halving) there is none such,
+  // and the pixels need not be looked at.
+  const std::uint32_t six_key = key_of(RGBI_COLOURS[6], 0);
+  const auto first = std::lower_bound(keys.begin(), keys.end(), six_key);
+  if (first == keys.end() || (*first ^ six_key) >> 8 != 0) return distinct;
   std::bitset<256> yellow, six;
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     if (image.pixels[i] == DARK_YELLOW) yellow.set(image.alpha_at(i));
     if (image.pixels[i] == RGBI_COLOURS[6]) six.set(image.alpha_at(i));
   }
-  return distinct_keys(keys) + (yellow & six).count();
-}
-
-entry run_colour(const std::vector<std::uint32_t>& keys, std::size_t& at) {
-  std::size_t end = at;
-  while (end < keys.size() && keys[end] == keys[at]) ++end;
-  entry e;
-  e.colour = {static_cast<std::uint8_t>(keys[at] >> 24), static_cast<std::uint8_t>(keys[at] >> 16),
-              static_cast<std::uint8_t>(keys[at] >> 8)};
-  e.alpha = static_cast<std::uint8_t>(keys[at]);
-  e.count = end - at;
-  e.linear = to_linear(e.colour);
-  at = end;
-  return e;
+  return distinct + (yellow & six).count();
 }
 
 std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool with_lab) {
@@ -127,12 +129,7 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& keys, bool
 }
 
 nearest_result nearest_for(const screen& s, const entry& e) {
-  if (e.alpha == 0) return {0, 0};
-  if (e.alpha == 255) {
-    if (const auto index = own_index(s, e.colour)) return {*index, 0};
-    return nearest(s, e.lab);
-  }
-  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
+  return nearest_for(s, e, e.alpha == 255 ? rgbi_index(e.colour) : std::nullopt);
 }
 
 }  // namespace cga_colours

@@ -5,6 +5,7 @@
 #define CGA_SCREEN_H
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,20 @@ constexpr rgb DARK_YELLOW{0xAA, 0xAA, 0x00};
 // Dark yellow stands for colour 6, so that art drawn with it matches.
 inline rgb canonical(rgb c) { return c == DARK_YELLOW ? RGBI_COLOURS[6] : c; }
 
-// A colour and its opacity as one sortable number.
-std::uint32_t key_of(rgb c, std::uint8_t alpha);
+// A colour and its opacity as one sortable number. Inline, as the loops
+// over pixels take one a pixel.
+constexpr std::uint32_t key_of(rgb c, std::uint8_t alpha) {
+  return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+         static_cast<std::uint32_t>(c.b) << 8 | alpha;
+}
+
+// key_of(canonical(c), alpha) from key_of(c, alpha): dark yellow's key
+// moved to colour 6's in the key's bits alone, with no branch on each
+// channel, for the loops that take every pixel.
+inline std::uint32_t canonical_key(std::uint32_t key) {
+  constexpr std::uint32_t yellow = key_of(DARK_YELLOW, 0), six = key_of(RGBI_COLOURS[6], 0);
+  return (key & ~0xFFu) == yellow ? (key & 0xFFu) | six : key;
+}
 
 // The colours a choice shows, in the three forms the code needs.
 struct screen {
@@ -42,7 +55,17 @@ struct nearest_result {
   float error = 0;  // the Oklab distance to that colour
 };
 
-nearest_result nearest(const screen& s, const oklab& lab);
+// Inline, as the palette search asks it of every colour for every
+// candidate.
+inline nearest_result nearest(const screen& s, const oklab& lab) {
+  nearest_result best{0, distance_squared(lab, s.lab[0])};
+  for (int i = 1; i < s.count; ++i) {
+    const float d = distance_squared(lab, s.lab[static_cast<std::size_t>(i)]);
+    if (d < best.error) best = {i, d};
+  }
+  best.error = std::sqrt(best.error);
+  return best;
+}
 
 // One distinct colour of the picture, with how often it occurs.
 struct entry {
@@ -65,12 +88,26 @@ std::vector<entry> distinct_colours(const std::vector<std::uint32_t>& sorted_key
 // How many of the sorted keys differ.
 std::size_t distinct_keys(const std::vector<std::uint32_t>& sorted_keys);
 // How many colours the picture has, with their opacity, dark yellow apart
-// from colour 6, from its colour_keys: its search and its summary then sort
-// the pixels once.
-std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys);
+// from colour 6, from its colour_keys and how many of them differ: its
+// search and its summary then sort the pixels once.
+std::size_t colour_count_of(const rgb_image& image, const std::vector<std::uint32_t>& sorted_keys,
+                            std::size_t distinct);
 // The colour of the run of equal keys that starts at `at`, and how many it
-// holds (its Oklab left out); `at` is moved past the run.
-entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at);
+// holds (its Oklab left out); `at` is moved past the run. Inline, as a
+// photo has a run for nearly every pixel.
+inline entry run_colour(const std::vector<std::uint32_t>& sorted_keys, std::size_t& at) {
+  const std::uint32_t key = sorted_keys[at];
+  std::size_t end = at + 1;
+  while (end < sorted_keys.size() && sorted_keys[end] == key) ++end;
+  entry e;
+  e.colour = {static_cast<std::uint8_t>(key >> 24), static_cast<std::uint8_t>(key >> 16),
+              static_cast<std::uint8_t>(key >> 8)};
+  e.alpha = static_cast<std::uint8_t>(key);
+  e.count = end - at;
+  e.linear = to_linear(e.colour);
+  at = end;
+  return e;
+}
 
 // A value worked out for each colour (by its key_of), kept in a small table
 // by colour: a picture's repeated colours are worked out once, and a
@@ -139,12 +176,25 @@ class lookups_paying {
 // The nearest colour of one distinct colour of the picture; exact RGBI
 // colours go to their own pixel value however close another one is.
 nearest_result nearest_for(const screen& s, const entry& e);
-// The screen's index of a colour that is one of its own RGBI colours.
-inline std::optional<int> own_index(const screen& s, rgb colour) {
-  if (const auto index = rgbi_index(colour))
+// The screen's pixel value of the RGBI colour `rgbi` (rgbi_index of an
+// opaque colour), or -1 where it is none of the screen's.
+inline int exact_value(const screen& s, std::optional<int> rgbi) {
+  if (rgbi)
     for (int i = 0; i < s.count; ++i)
-      if (s.rgbi[static_cast<std::size_t>(i)] == *index) return i;
-  return std::nullopt;
+      if (s.rgbi[static_cast<std::size_t>(i)] == *rgbi) return i;
+  return -1;
+}
+
+// The same as nearest_for, given what rgbi_index says of the colour (only
+// asked of an opaque one): for the palette search, which asks of each
+// colour once and then takes it to every candidate.
+inline nearest_result nearest_for(const screen& s, const entry& e, std::optional<int> rgbi) {
+  if (e.alpha == 0) return {0, 0};
+  if (e.alpha == 255) {
+    if (const int value = exact_value(s, rgbi); value >= 0) return {value, 0};
+    return nearest(s, e.lab);
+  }
+  return nearest(s, to_oklab(blend(e.linear, s.linear[0], e.alpha)));
 }
 
 }  // namespace cga_colours

@@ -120,6 +120,13 @@ class temp_output {
 // turns a file-size limit into a failed write instead of a kill.
 void install_interrupt_cleanup();
 
+// Asks the C library to keep the memory a run frees for the run's next
+// allocations, neither handing it back to the system nor taking large
+// blocks from the system one by one: a run's buffers come and go in turn,
+// and each page the system hands out afresh costs a fault. Only speed
+// depends on it (nothing where the library has no such setting).
+void keep_freed_memory();
+
 // Removes the temporary file at once, for a run that must end where it is
 // (out of memory). Safe to call when there is none.
 void discard_temp_now();

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -215,6 +219,17 @@ void install_interrupt_cleanup() {
     if (::sigaction(sig, &cleanup, &old) == 0 && old.sa_handler == SIG_IGN)
       ::sigaction(sig, &old, nullptr);
   }
+}
+
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  // Blocks up to the largest glibc allows come from the heap, and a freed
+  // top of the heap stays until it passes 64 MiB. mallopt gives 0 when it
+  // refuses a value; the run then goes on as the library's own settings
+  // would have it, only slower.
+  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0) return;
+  if (mallopt(M_TRIM_THRESHOLD, 64 << 20) == 0) return;
+#endif
 }
 
 }  // namespace platform

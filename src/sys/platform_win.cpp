@@ -246,6 +246,9 @@ void discard_temp_now() {
   pending_temp[0] = L'\0';
 }
 
+// The Windows heap keeps the memory a run frees of its own accord.
+void keep_freed_memory() {}
+
 }  // namespace platform
 
 // main.cpp's main under another name (see there): wmain takes the arguments

@@ -367,6 +367,14 @@ TEST(quantize, count_colours_counts_distinct_colours_with_their_opacity) {
   EXPECT_EQ(count_colours(yellows), 4u);
   yellows.alpha = {255, 128, 255, 7};
   EXPECT_EQ(count_colours(yellows), 3u);
+  // Dark yellow among colours whose keys are just below and above colour
+  // 6's, with and without colour 6 itself.
+  const std::vector<rgb> around = {{0xAA, 0x54, 0xFF}, {0xAA, 0xAA, 0x00}, {0xAA, 0x55, 0x01}};
+  rgb_image near_six = image_of(3, 1, [&](int x, int) { return around[static_cast<std::size_t>(x)]; });
+  EXPECT_EQ(count_colours(near_six), 3u);
+  near_six.pixels.push_back(RGBI_COLOURS[6]);
+  near_six.width = 4;
+  EXPECT_EQ(count_colours(near_six), 4u);
   // A picture past 2^18 pixels is counted in bits of every RGB colour:
   // 400,000 colours, many apart in their lowest bits alone, each more than
   // once, and one partly transparent pixel more.

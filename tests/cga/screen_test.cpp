@@ -25,6 +25,29 @@ TEST(screen, a_key_holds_red_green_blue_and_opacity_a_byte_each) {
   EXPECT_EQ(key_of(rgb{0x01, 0x80, 0x02}, 0xFF), 0x018002FFu);
 }
 
+// The key's form of dark yellow's rule, which the loops over pixels take:
+// the same key as key_of(canonical(c)), at every opacity, for dark yellow,
+// colour 6 and the colours a bit away from them in each channel.
+TEST(screen, canonical_key_is_the_key_of_the_canonical_colour) {
+  const struct {
+    rgb colour;
+    std::uint32_t key_at_0;  // of the canonical colour, at opacity 0
+  } cases[] = {
+      {{0xAA, 0xAA, 0x00}, 0xAA550000u}, {{0xAA, 0x55, 0x00}, 0xAA550000u},
+      {{0xAB, 0xAA, 0x00}, 0xABAA0000u}, {{0xAA, 0xAB, 0x00}, 0xAAAB0000u},
+      {{0xAA, 0xAA, 0x01}, 0xAAAA0100u}, {{0x2A, 0xAA, 0x00}, 0x2AAA0000u},
+      {{0xAA, 0x2A, 0x00}, 0xAA2A0000u}, {{0xAA, 0xAA, 0x80}, 0xAAAA8000u},
+      {{0x00, 0x00, 0x00}, 0x00000000u}, {{0xFF, 0xFF, 0xFF}, 0xFFFFFF00u},
+  };
+  for (const auto& k : cases)
+    for (const int alpha : {0, 1, 128, 254, 255}) {
+      const auto a = static_cast<std::uint8_t>(alpha);
+      const std::uint32_t key = canonical_key(key_of(k.colour, a));
+      EXPECT_EQ(key, k.key_at_0 | a) << std::hex << k.key_at_0 << " " << alpha;
+      EXPECT_EQ(key, key_of(canonical(k.colour), a)) << std::hex << k.key_at_0 << " " << alpha;
+    }
+}
+
 TEST(screen, a_choice_gives_its_colours_in_each_form) {
   const screen four = screen_of(choice_of(4, 0, true, 1));
   EXPECT_EQ(four.count, 4);

@@ -542,6 +542,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   message::set_program("cgapcx");
+  platform::keep_freed_memory();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
