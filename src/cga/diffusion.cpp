@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "halftone_search.h"
@@ -42,11 +43,68 @@ constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f, 0},
 constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f, 0}, {2, 0, 1 / 8.0f, 0}, {-1, 1, 1 / 8.0f, 0},
                             {0, 1, 1 / 8.0f, 0}, {1, 1, 1 / 8.0f, 0}, {0, 2, 1 / 8.0f, 0}};
 
-// How far the tone of a colour lies towards black or white, for the taps.
-float towards_ends(const linear_rgb& own) {
-  const float t = 0.2126f * own.r + 0.7152f * own.g + 0.0722f * own.b;
-  return std::min(std::fabs(1 - 2 * t), 1.0f);
+// How far a colour's tone t (its luminance, in the diffusion's terms)
+// leans towards black, 1 - 2t: 1 at black, -1 at white.
+float lean_of(const linear_rgb& c) { return 1 - 2 * (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b); }
+
+// How far a tone of that lean lies towards black or white, for the taps.
+float towards_ends(float lean) { return std::min(std::fabs(lean), 1.0f); }
+
+// Error diffusion sets sparse dots (light ones in a dark area, dark ones in
+// a light area) at uneven distances: two close together, then a gap, which
+// the eye sees as grain. So the choice is pulled towards a dot where the
+// pixel lies farther from the nearest dot set so far than the dots of its
+// tone lie apart, and away from one where nearer (output-dependent
+// feedback): by up to SPACING_PULL, times how far its tone lies towards
+// black or white, along grey. Only the choice is pulled; the error passed
+// on is that of the colour put there, so the mean is kept (sRGB 404040 and
+// 808080 get 5.15% and 21.55% white dots, for 5.13% and 21.59% of white's
+// light; 5.15% and 21.59% before). On a flat grey of 1.4% light no two
+// dots lie nearer than 5.8 pixels, where some lay 4.1 apart. On the bench's
+// seven photos the sums of the error and of the SSIM of lightness went
+// from 0.6169 and 5.793 to 0.6128 and 5.807 at 320 x 200, and from 0.7181
+// and 5.248 to 0.7149 and 5.261 at 640 x 200; Atkinson's from 0.899 and
+// 5.592 to 0.881 and 5.616, and from 0.904 and 4.777 to 0.881 and 4.841.
+// The SSIM of the dark ramp rose from 0.7310 to 0.7324 and 0.5604 to
+// 0.5680, still below that of tools that dither in sRGB: at its true light
+// a dark area's dots are too sparse for more (a hexagonal lattice of dots
+// on a flat grey of 2% light has 0.13). Pulled fully towards a dot, and
+// with distances kept for light and dark dots apart: pulls of 0.1, 0.15
+// and 0.2 gave 0.6135 and 5.802, 0.6124 and 5.810, 0.6118 and 5.794 at
+// 320 x 200; at 0.2, the pull only away from dots 0.6120 and 5.804, only
+// towards 0.6163 and 5.800, a distance measured exactly in place of in
+// steps 0.6118 and 5.802.
+constexpr float SPACING_PULL = 0.15f;
+// A pixel far from any dot is pulled towards one by at most this share of
+// SPACING_PULL: the dots of a thin line lie farther apart than those of an
+// area of its tone, and pulled fully they came early, a dot more on each
+// line of sRGB 282828 one pixel wide (18% more light). A share of 0.5 gave
+// 0.6121 and 5.809.
+constexpr float TOWARDS_SHARE = 0.4f;
+
+// How far a pixel lies from the nearest dot set so far, reached in steps
+// from the pixel done before it on its row and from the three above it. A
+// dot is a pixel given a colour lighter than its own, if its tone is dark,
+// or darker, if light; where the two meet, halfway, the pull is nil.
+constexpr float FAR_FROM_DOTS = 1e4f;
+float reached(float before, const float* above) {
+  constexpr float DIAGONAL = 1.41421356f;
+  return std::min(std::min(before, above[0]) + 1, std::min(above[-1], above[1]) + DIAGONAL);
 }
+
+// The pull on the choice towards light (towards dark if negative) for a
+// pixel of the lean and ends given, `apart` from the nearest dot, by up to
+// `strength`. A share (1 - ends) / 2 of the pixels of its tone are dots,
+// which lie sqrt(2 / (sqrt(3) share)) apart if evenly spaced (a hexagonal
+// lattice); `over` is the squared distance over theirs.
+float spacing_pull(float lean, float ends, float apart, float strength) {
+  const float over = apart * apart * (1 - ends) * (0.8660254f / 2);
+  return strength * std::clamp(lean, -1.0f, 1.0f) * (std::min(over, 1 + TOWARDS_SHARE) - 1);
+}
+
+// A pixel's distance from the nearest dot once a colour is put there, of
+// the lean given, the pixel's own being `lean`.
+float with_dot(float apart, float lean, float chosen) { return (lean - chosen) * lean > 0 ? 0 : apart; }
 
 constexpr float ERROR_REACH = 0.5f;
 
@@ -110,12 +168,18 @@ class colour_chooser {
       const bool shown = k < s.count;
       const linear_rgb p = toned(s.linear[static_cast<std::size_t>(k)]);
       colours_[static_cast<std::size_t>(k)] = p;
+      leans_[static_cast<std::size_t>(k)] = lean_of(p);
       r_[k] = shown ? p.r : 1e30f, g_[k] = shown ? p.g : 1e30f, b_[k] = shown ? p.b : 1e30f;
     }
+    pull_ = std::min(SPACING_PULL, pull_limit());
   }
 
-  // The screen's colour k in the diffusion's terms.
+  // The strength of the pull for spacing on this screen.
+  float pull() const { return pull_; }
+
+  // The screen's colour k in the diffusion's terms, and its lean.
   const linear_rgb& colour(int k) const { return colours_[static_cast<std::size_t>(k)]; }
+  float lean(int k) const { return leans_[static_cast<std::size_t>(k)]; }
 
   // A colour in linear light in the diffusion's terms; the power is taken by
   // square roots, multiplications and a division, each exactly rounded on
@@ -124,10 +188,12 @@ class colour_chooser {
     return w_.flattening == 0 ? c : linear_rgb{toned(c.r), toned(c.g), toned(c.b)};
   }
 
-  int operator()(const linear_rgb& v, const linear_rgb& own) const {
+  // The colour for v, its choice pulled along grey by p (see
+  // spacing_pull).
+  int operator()(const linear_rgb& v, const linear_rgb& own, float p) const {
     const float e = w_.error_weight;
-    const linear_rgb u{own.r + e * (v.r - own.r), own.g + e * (v.g - own.g), own.b + e * (v.b - own.b)};
-    float ds[4];
+    const linear_rgb u{own.r + p + e * (v.r - own.r), own.g + p + e * (v.g - own.g),
+                       own.b + p + e * (v.b - own.b)};
 #if defined(CGA_SSE2)
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
     const __m128 dg = _mm_sub_ps(_mm_set1_ps(u.g), _mm_loadu_ps(g_));
@@ -135,24 +201,52 @@ class colour_chooser {
     const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2126f), dr),
                                             _mm_mul_ps(_mm_set1_ps(0.7152f), dg)),
                                  _mm_mul_ps(_mm_set1_ps(0.0722f), db));
-    _mm_storeu_ps(ds, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
+    const __m128 ds = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
                                             _mm_mul_ps(db, db)),
-                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy)));
+                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy));
+    // The first of the least, as the loop below finds it: the colours a
+    // screen of two lacks are infinitely far.
+    __m128 least = _mm_min_ps(ds, _mm_shuffle_ps(ds, ds, _MM_SHUFFLE(2, 3, 0, 1)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+    constexpr std::uint8_t FIRST_OF[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+    return FIRST_OF[_mm_movemask_ps(_mm_cmpeq_ps(ds, least))];
 #else
+    float ds[4];
     for (int k = 0; k < 4; ++k) {
       const float dr = u.r - r_[k], dg = u.g - g_[k], db = u.b - b_[k];
       const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
       ds[k] = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
     }
-#endif
     int index = 0;
     float least = INFINITY;
     for (int k = 0; k < count_; ++k)
       if (ds[k] < least) least = ds[k], index = k;
     return index;
+#endif
   }
 
  private:
+  // Nine tenths of the least pull along grey that would take a pixel of
+  // one of the screen's colours, passed no error, to another: no pull up to
+  // it moves one, rounding and all. Moved by p, its distance to a colour d
+  // from its own (|d|^2 with luminance weighed, as the chooser measures)
+  // changes by 2 p (the sum of d's channels + LUMINANCE_WEIGHT dy), and the
+  // distance to its own is that of grey times p^2, so the other stays
+  // farther while |p| is below |d|^2 over twice that sum.
+  float pull_limit() const {
+    float limit = INFINITY;
+    for (int j = 0; j < count_; ++j)
+      for (int k = 0; k < count_; ++k) {
+        const linear_rgb &a = colour(j), &b = colour(k);
+        const float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+        const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
+        const float apart = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
+        const float along = std::fabs(dr + dg + db + LUMINANCE_WEIGHT * dy);
+        if (apart > 0 && along > 0) limit = std::min(limit, 0.9f * apart / (2 * along));
+      }
+    return limit;
+  }
+
   float toned(float l) const {
     if (l <= 0) return l;
     const float sixteenth = std::sqrt(std::sqrt(std::sqrt(std::sqrt(l))));
@@ -164,7 +258,9 @@ class colour_chooser {
   int count_;
   weighing w_;
   std::array<linear_rgb, 4> colours_;
+  std::array<float, 4> leans_;
   float r_[4], g_[4], b_[4];
+  float pull_;
 };
 
 // Error diffusion starts with no error, so in a dark area the first dots
@@ -488,6 +584,7 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
   std::vector<linear_rgb> work(static_cast<std::size_t>(held * stride));
   std::vector<linear_rgb> own(work.size());
   const colour_chooser choose(s, weights);
+  std::vector<float> dots(work.size(), FAR_FROM_DOTS);
   // Row y of the diffusion, in its place; the first lead rows mirror the
   // picture's top.
   const auto row = [&](int y) { return static_cast<std::ptrdiff_t>(y % held) * stride + PAD; };
@@ -511,14 +608,19 @@ void diffuse_opaque(const rgb_image& image, const screen& s, const tap (&taps)[N
     std::uint8_t* out = y >= lead ? q.indices.data() + static_cast<std::ptrdiff_t>(y - lead) * w : nullptr;
     linear_rgb* line = work.data() + row(y);
     const linear_rgb* own_line = own.data() + row(y);
+    float* dots_line = dots.data() + row(y);
+    const float* dots_above = dots.data() + row(y + held - 1);
+    float before = FAR_FROM_DOTS;
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
       linear_rgb* here = line + x;
       const linear_rgb v = bounded(*here);
-      const int index = choose(v, own_line[x]);
+      const float lean = lean_of(own_line[x]), ends = towards_ends(lean);
+      const float near = reached(before, dots_above + x);
+      const int index = choose(v, own_line[x], spacing_pull(lean, ends, near, choose.pull()));
+      before = dots_line[x] = with_dot(near, lean, choose.lean(index));
       const linear_rgb& p = choose.colour(index);
       const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
-      const float ends = towards_ends(own_line[x]);
       for (std::size_t k = 0; k < N; ++k) {
         linear_rgb& n = here[to[k]];
         const float weight = taps[k].at(ends);
@@ -553,18 +655,26 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
             choose.toned(reach.map(a == 255 ? canonical(image.pixels[i]) : to_srgb(work[at(x, y)])));
     }
   const std::vector<linear_rgb> own = work;
+  // The distances of each row, with a pixel beyond either end and a row
+  // above, all far from any dot.
+  const auto dots_width = static_cast<std::size_t>(w) + 2;
+  std::vector<float> dots((static_cast<std::size_t>(rows) + 1) * dots_width, FAR_FROM_DOTS);
   for (int y = 0; y < rows; ++y) {
     const bool backwards = (y + lead) % 2 == 1;
+    float* dots_line = dots.data() + (static_cast<std::size_t>(y) + 1) * dots_width + 1;
+    float before = FAR_FROM_DOTS;
     for (int step = 0; step < w; ++step) {
       const int x = backwards ? w - 1 - step : step;
       const std::size_t i = at(x, y);
       int index = 0;
+      float near = reached(before, dots_line + x - dots_width);
       if (alpha(x, y) != 0) {
         const linear_rgb v = bounded(work[i]);
-        index = choose(v, own[i]);
+        const float lean = lean_of(own[i]), ends = towards_ends(lean);
+        index = choose(v, own[i], spacing_pull(lean, ends, near, choose.pull()));
+        near = with_dot(near, lean, choose.lean(index));
         const linear_rgb& p = choose.colour(index);
         const float er = v.r - p.r, eg = v.g - p.g, eb = v.b - p.b;
-        const float ends = towards_ends(own[i]);
         for (const tap& t : taps) {
           const int nx = x + (backwards ? -t.dx : t.dx), ny = y + t.dy;
           if (nx < 0 || nx >= w || ny >= rows || alpha(nx, ny) == 0) continue;
@@ -573,6 +683,7 @@ void diffuse(const rgb_image& image, const screen& s, const tap (&taps)[N], cons
           n.r += er * weight, n.g += eg * weight, n.b += eb * weight;
         }
       }
+      before = dots_line[x] = near;
       if (y >= lead) q.indices[at(x, y - lead)] = static_cast<std::uint8_t>(index);
     }
   }

@@ -205,12 +205,12 @@ TEST(dithering, each_way_gives_the_same_pixels_to_the_bit) {
       {dither_kind::none, 12888447519171754992u, {2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
       {dither_kind::ordered, 15782747336921231577u,
        {2, 0, 3, 0, 3, 0, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::floyd_steinberg, 14399109998697337974u,
-       {2, 0, 2, 0, 3, 0, 3, 0, 3, 3, 0, 3, 1, 1, 1, 0}},
-      {dither_kind::atkinson, 696842420183755413u,
-       {2, 2, 2, 2, 2, 1, 1, 2, 3, 3, 1, 1, 1, 1, 1, 1}},
-      {dither_kind::best, 17385472697894515270u,
-       {2, 0, 2, 0, 3, 0, 3, 0, 3, 0, 3, 1, 0, 1, 0, 1}},
+      {dither_kind::floyd_steinberg, 10106926540336560457u,
+       {0, 3, 0, 0, 2, 3, 0, 3, 3, 3, 1, 1, 0, 3, 1, 1}},
+      {dither_kind::atkinson, 6414327861507825848u,
+       {0, 2, 2, 0, 2, 1, 1, 3, 3, 3, 3, 1, 1, 1, 1, 1}},
+      {dither_kind::best, 17051468163388802013u,
+       {0, 2, 3, 2, 0, 3, 0, 3, 3, 3, 1, 1, 1, 1, 1, 1}},
   };
   for (const auto& k : cases) {
     const quantized q = quantize(image, c, k.kind);
@@ -231,15 +231,15 @@ TEST(halftone_search, runs_its_passes_until_one_changes_nothing_or_the_last) {
     std::uint64_t hash;
   } cases[] = {
       {"every hue, palette 0 on blue", hues(48, 24), choice_of(4, 0, false, 1),
-       10407610651166951070u},
+       9193890725656456464u},
       {"a sweep, palette 2", image_of(40, 22, [](int x, int y) {
          return rgb{static_cast<std::uint8_t>(x * 255 / 39), static_cast<std::uint8_t>(y * 255 / 21),
                     static_cast<std::uint8_t>(255 - x * 255 / 39)};
-       }), choice_of(5, 2, false, 0), 8339814368845000482u},
+       }), choice_of(5, 2, false, 0), 1909947048047734080u},
       // Three tiles each way: each of a pass's four phases takes its own,
       // and a tile taken twice in a pass would show.
       {"every hue, 100 x 100, palette 1 high", hues(100, 100), choice_of(4, 1, true, 0),
-       11520046161375930204u},
+       11977128207320311669u},
   };
   for (const auto& c : cases) {
     const quantized q = quantize(c.image, c.choice, dither_kind::best);

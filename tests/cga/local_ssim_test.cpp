@@ -49,12 +49,13 @@ TEST(local_ssim, starts_at_the_ssim_of_the_whole_picture) {
 
 // Pixels changed and pairs swapped, in the middle, at the edges and in the
 // corners: the changes kept add up to the SSIM of the picture so changed,
-// and a trial changes nothing.
+// and a trial changes nothing. The picture starts as ordered dithering
+// made it, which the error diffusion's tuning leaves as it is.
 TEST(local_ssim, follows_the_ssim_of_the_whole_picture_through_changes) {
   const rgb_image image = sweep();
   const cga_choice c = choice_of(4, 1, true, 0);
   const auto s = screen_of(c);
-  std::vector<std::uint8_t> indices = quantize(image, c, dither_kind::floyd_steinberg).indices;
+  std::vector<std::uint8_t> indices = quantize(image, c, dither_kind::ordered).indices;
   perceived::local_ssim kept(source_of(image), light_of(indices, s), image.width);
   const perceived::seen_source seen(image, s.linear[0]);
   const double start = kept.mean();

@@ -77,11 +77,11 @@ TEST(palette_search, choice_runner_up_and_error_on_few_colours) {
       {"12 x 9", small, 0, d::ordered, "palette 2, background 10", "palette 0 high, background 1",
        0.081454204439392539, 0.14866194039307259},
       {"12 x 9", small, 0, d::floyd_steinberg, "palette 2, background 10",
-       "palette 0 high, background 1", 0.081454204439392539, 0.19350090588408489},
+       "palette 0 high, background 1", 0.081454204439392539, 0.18474412875043023},
       {"12 x 9", small, 0, d::atkinson, "palette 1, background 10", "palette 2, background 10",
-       0.13320746767783054, 0.12266024050337297},
+       0.13320746767783054, 0.1250732619729307},
       {"12 x 9", small, 1, d::floyd_steinberg, "foreground 7", "foreground 15",
-       0.13135783965526907, 0.28421584523662374},
+       0.13135783965526907, 0.279894410736031},
       {"12 x 9", small, 2, d::none, "palette 0, background 7", "palette 0, background 3",
        0.11713480381984953, -1},
       {"24 x 16", wider, 0, d::ordered, "palette 2, background 10", "palette 0 high, background 1",
@@ -134,9 +134,9 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size) {
       {"70 x 64", large, 0, d::ordered, "palette 2, background 10", "palette 0 high, background 1",
        0.076172408935318792, -1},
       {"70 x 64", large, 0, d::floyd_steinberg, "palette 0 high, background 1",
-       "palette 2, background 10", 0.069992615656062421, 0.22098418990852745},
+       "palette 2, background 10", 0.069992615656062421, 0.21089045613480267},
       {"70 x 64", large, 0, d::atkinson, "palette 2, background 10", "palette 1, background 10",
-       0.11947306817278981, 0.12247176528274265},
+       0.11947306817278981, 0.1231433400014274},
   });
 }
 
@@ -159,11 +159,11 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_half_size_on_more_pictu
       {"70 x 64, seed 4", large4, 0, d::ordered, "palette 1, background 10",
        "palette 0 high, background 1", 0.084923045424792273, -1},
       {"70 x 64, opaque", opaque, 0, d::floyd_steinberg, "palette 0 high, background 1",
-       "palette 0 high, background 9", 0.10546519116708485, 0.33163027511847237},
+       "palette 0 high, background 9", 0.10546519116708485, 0.32139216707104684},
       {"64 x 64", square1, 0, d::atkinson, "palette 2, background 10", "palette 1, background 10",
-       0.11931589450352931, 0.12274176811365578},
+       0.11931589450352931, 0.12332627426599174},
       {"64 x 64, seed 3", square3, 0, d::floyd_steinberg, "palette 0 high, background 1",
-       "palette 2, background 10", 0.071677730275541918, 0.22961355809388806},
+       "palette 2, background 10", 0.071677730275541918, 0.22202063572535735},
       {"stripes", striped, 0, d::ordered, "palette 0 high, background 0",
        "palette 2, background 0", 0.058346658075849211, -1},
   });
@@ -189,7 +189,7 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size) 
   const rgb_image ramp = ramp_between_clear_red();
   expect_fits({
       {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 2 high, background 0",
-       0.073069777839142258, 0.089020546996500347},
+       0.073069777839142258, 0.090840932785067705},
   });
 }
 

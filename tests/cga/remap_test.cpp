@@ -305,6 +305,38 @@ TEST(quantize, error_diffusion_keeps_the_light_of_thin_dark_lines) {
   }
 }
 
+// Sparse dots lie evenly apart: on a flat dark grey, error diffusion keeps
+// the grey's light and sets no two of its dots (pixels not black) nearer
+// than the spacing of its tone allows (plain Floyd-Steinberg set some at a
+// squared distance of 17 on black and white, and 10 in four colours).
+TEST(quantize, error_diffusion_spaces_the_dots_of_a_dark_grey_evenly) {
+  const struct {
+    const char* name;
+    int width;
+    cga_choice choice;
+    std::size_t dots;
+    int least;  // the least squared distance between two dots
+  } cases[] = {// the grey's light calls for 1849 white dots
+               {"black and white", 640, choice_of(6, 1, false, 0, 15), 1855, 34},
+               {"palette 1 high", 320, choice_of(4, 1, true, 0), 1654, 17}};
+  for (const auto& c : cases) {
+    const quantized q = quantize(flat(c.width, 200, rgb{0x20, 0x20, 0x20}), c.choice,
+                                 dither_kind::floyd_steinberg);
+    std::vector<std::pair<int, int>> dots;
+    for (std::size_t i = 0; i < q.indices.size(); ++i)
+      if (q.indices[i] != 0)
+        dots.emplace_back(static_cast<int>(i) % c.width, static_cast<int>(i) / c.width);
+    int least = 1 << 30;
+    for (std::size_t i = 0; i < dots.size(); ++i)
+      for (std::size_t j = i + 1; j < dots.size(); ++j) {
+        const int dx = dots[i].first - dots[j].first, dy = dots[i].second - dots[j].second;
+        least = std::min(least, dx * dx + dy * dy);
+      }
+    EXPECT_EQ(dots.size(), c.dots) << c.name;
+    EXPECT_EQ(least, c.least) << c.name;
+  }
+}
+
 TEST(quantize, first_colour_outside_names_the_first_pixel_the_choice_cannot_show) {
   const cga_choice c = choice_of(4, 1, true, 0);
   rgb_image art = pattern_art(c);

@@ -83,10 +83,10 @@ TEST_F(make_tool_test, verbose_gives_both_measures_of_the_choice_and_the_runner_
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "cgapcx: out.pcx: mode 6, foreground 15; 132 input colours; mean error 0.3854 (Oklab)\n"
-            "cgapcx: out.pcx: chosen mode 6, foreground 15: blurred Oklab error 0.0378, SSIM of "
-            "L* 0.8116\n"
-            "cgapcx: out.pcx: runner-up mode 6, foreground 7: blurred Oklab error 0.0907, SSIM "
-            "of L* 0.9214\n");
+            "cgapcx: out.pcx: chosen mode 6, foreground 15: blurred Oklab error 0.0373, SSIM of "
+            "L* 0.8138\n"
+            "cgapcx: out.pcx: runner-up mode 6, foreground 7: blurred Oklab error 0.0905, SSIM "
+            "of L* 0.9225\n");
   // Without --verbose the summary alone, and the same picture.
   const std::string verbose_picture = read_file(dir / "out.pcx");
   const run_result plain = cgapcx(dir, {"make", "sky.png", "out.pcx", "--dither", "floyd-steinberg"});
@@ -99,8 +99,8 @@ TEST_F(make_tool_test, verbose_gives_both_measures_of_the_choice_and_the_runner_
                                          "floyd-steinberg", "--foreground", "15", "--verbose"});
   EXPECT_EQ(forced.err,
             "cgapcx: out.pcx: mode 6, foreground 15; 132 input colours; mean error 0.3854 (Oklab)\n"
-            "cgapcx: out.pcx: chosen mode 6, foreground 15: blurred Oklab error 0.0378, SSIM of "
-            "L* 0.8116\n");
+            "cgapcx: out.pcx: chosen mode 6, foreground 15: blurred Oklab error 0.0373, SSIM of "
+            "L* 0.8138\n");
 }
 
 TEST_F(make_tool_test, counts_dark_yellow_and_colour_6_as_two_input_colours_however_chosen) {

@@ -118,7 +118,7 @@ TEST(choose_art_values, sees_the_shown_pixels_alone_and_gives_the_mask_the_backg
        "pixel #D00C9C with opacity 128 at 1,0 is partly transparent (--exact)", ""},
       {"noise", noise, hidden(64, every_fifth), any, d::floyd_steinberg, false,
        "palette 2, background 1", "",
-       "0010000203203003302031300132120012302030303100020001000000000000"},
+       "0010000203030012302031303032120003202030033010020003001000000000"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.name) + (k.exact ? ", --exact" : "") + ", dither " +
