@@ -148,8 +148,12 @@ TEST(quantize, the_palette_for_dithering_is_the_one_whose_mixes_come_nearest) {
 TEST(quantize, transparent_pixels_are_the_background_and_partly_transparent_ones_blend_onto_it) {
   rgb_image image = flat(320, 200, RGBI_COLOURS[15]);
   image.alpha.assign(image.pixels.size(), 255);
-  for (std::size_t i = 0; i < 320 * 100; ++i) image.alpha[i] = 0;
-  image.pixels[0] = rgb{0x12, 0x34, 0x56};  // hidden, so it does not count
+  // Hidden, so none of them counts or is dithered: colours of every kind
+  // but the screen's.
+  for (std::size_t i = 0; i < 320 * 100; ++i) {
+    image.alpha[i] = 0;
+    image.pixels[i] = rgb{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), 0x56};
+  }
   choice_request on_black;
   on_black.background = 0;
   const palette_fit fit = choose_palette(image, candidate_choices(on_black));
@@ -335,6 +339,26 @@ TEST(quantize, error_diffusion_spaces_the_dots_of_a_dark_grey_evenly) {
     EXPECT_EQ(dots.size(), c.dots) << c.name;
     EXPECT_EQ(least, c.least) << c.name;
   }
+}
+
+// Remapping stops looking up the colours it has kept where that finds
+// few (a stretch of a photo's own colours) and works each out afresh: a
+// colour seen in an earlier stretch is remapped as it was there, in every
+// way that depends on the colour alone.
+TEST(quantize, a_colour_is_remapped_alike_after_a_stretch_of_new_ones) {
+  // 2048 colours of their own, then the same again in the same order.
+  rgb_image image = flat(256, 16, rgb{});
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::size_t k = i % 2048;
+    image.pixels[i] = rgb{static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(k >> 3),
+                          static_cast<std::uint8_t>(k * 11 + 3)};
+  }
+  const quantized q = quantize(image, choice_of(4, 1, true, 0), dither_kind::none);
+  for (std::size_t i = 0; i < 2048; ++i) ASSERT_EQ(q.indices[i + 2048], q.indices[i]) << i;
+  const quantized first_half =
+      quantize(image_of(256, 8, [&](int x, int y) { return image.pixels[y * 256 + x]; }),
+               choice_of(4, 1, true, 0), dither_kind::none);
+  EXPECT_DOUBLE_EQ(q.mean_error, first_half.mean_error);
 }
 
 TEST(quantize, first_colour_outside_names_the_first_pixel_the_choice_cannot_show) {
