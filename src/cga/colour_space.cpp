@@ -166,15 +166,9 @@ rgb to_srgb(linear_rgb c) {
   return {linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b)};
 }
 
-// Björn Ottosson's matrices, from linear sRGB through LMS cone responses.
 oklab to_oklab(linear_rgb c) {
-  const float l = 0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b;
-  const float m = 0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b;
-  const float s = 0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b;
-  const float l3 = cube_root(l), m3 = cube_root(m), s3 = cube_root(s);
-  return {0.2104542553f * l3 + 0.7936177850f * m3 - 0.0040720468f * s3,
-          1.9779984951f * l3 - 2.4285922050f * m3 + 0.4505937099f * s3,
-          0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
+  return oklab_of_roots(cube_root(cone_response(0, c)), cube_root(cone_response(1, c)),
+                        cube_root(cone_response(2, c)));
 }
 
 #if defined(CGA_SSE2)
@@ -222,16 +216,11 @@ __m128 cube_roots(__m128 x) {
   return _mm_or_ps(_mm_and_ps(plain, roots), _mm_andnot_ps(plain, x));
 }
 
-// a * x + b * y + c * z, lane by lane, in that order.
-__m128 weighed(float a, __m128 x, float b, __m128 y, float c, __m128 z) {
-  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), y)),
-                    _mm_mul_ps(_mm_set1_ps(c), z));
-}
-
-// a * x + b * y - c * z, lane by lane, in that order.
-__m128 weighed_less(float a, __m128 x, float b, __m128 y, float c, __m128 z) {
-  return _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), y)),
-                    _mm_mul_ps(_mm_set1_ps(c), z));
+// A matrix's row k times (x, y, z), lane by lane, summed in the order
+// cone_response and oklab_of_roots sum it.
+__m128 weighed(const float (&k)[3], __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(k[0]), x), _mm_mul_ps(_mm_set1_ps(k[1]), y)),
+                    _mm_mul_ps(_mm_set1_ps(k[2]), z));
 }
 
 }  // namespace
@@ -244,16 +233,13 @@ void to_oklab(const linear_rgb (&c)[4], oklab (&labs)[4]) {
   const __m128 r = _mm_setr_ps(c[0].r, c[1].r, c[2].r, c[3].r);
   const __m128 g = _mm_setr_ps(c[0].g, c[1].g, c[2].g, c[3].g);
   const __m128 b = _mm_setr_ps(c[0].b, c[1].b, c[2].b, c[3].b);
-  const __m128 l3 = cube_roots(weighed(0.4122214708f, r, 0.5363325363f, g, 0.0514459929f, b));
-  const __m128 m3 = cube_roots(weighed(0.2119034982f, r, 0.6806995451f, g, 0.1073969566f, b));
-  const __m128 s3 = cube_roots(weighed(0.0883024619f, r, 0.2817188376f, g, 0.6299787005f, b));
+  const __m128 l3 = cube_roots(weighed(OKLAB_LMS[0], r, g, b));
+  const __m128 m3 = cube_roots(weighed(OKLAB_LMS[1], r, g, b));
+  const __m128 s3 = cube_roots(weighed(OKLAB_LMS[2], r, g, b));
   alignas(16) float l[4], a[4], bb[4];
-  _mm_store_ps(l, weighed_less(0.2104542553f, l3, 0.7936177850f, m3, 0.0040720468f, s3));
-  // 1.978 l - 2.429 m + 0.451 s, as to_oklab adds them.
-  _mm_store_ps(a, _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.9779984951f), l3),
-                                        _mm_mul_ps(_mm_set1_ps(2.4285922050f), m3)),
-                             _mm_mul_ps(_mm_set1_ps(0.4505937099f), s3)));
-  _mm_store_ps(bb, weighed_less(0.0259040371f, l3, 0.7827717662f, m3, 0.8086757660f, s3));
+  _mm_store_ps(l, weighed(OKLAB_LAB[0], l3, m3, s3));
+  _mm_store_ps(a, weighed(OKLAB_LAB[1], l3, m3, s3));
+  _mm_store_ps(bb, weighed(OKLAB_LAB[2], l3, m3, s3));
   for (int k = 0; k < 4; ++k) labs[k] = {l[k], a[k], bb[k]};
 }
 

@@ -117,6 +117,27 @@ inline linear_rgb to_linear(rgb c) {
   return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
 }
 rgb to_srgb(linear_rgb colour);
+
+// Björn Ottosson's two matrices: linear sRGB to the LMS cone responses,
+// and the responses' cube roots to Oklab. Every form of Oklab here (exact,
+// rough, four at a time, and its slopes) takes them from these, each row
+// summed from its first column on.
+constexpr float OKLAB_LMS[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
+                                   {0.2119034982f, 0.6806995451f, 0.1073969566f},
+                                   {0.0883024619f, 0.2817188376f, 0.6299787005f}};
+constexpr float OKLAB_LAB[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
+                                   {1.9779984951f, -2.4285922050f, 0.4505937099f},
+                                   {0.0259040371f, 0.7827717662f, -0.8086757660f}};
+// Cone response `row` (0 to 2: L, M, S) of a colour in linear light.
+inline float cone_response(int row, const linear_rgb& c) {
+  const float* k = OKLAB_LMS[row];
+  return k[0] * c.r + k[1] * c.g + k[2] * c.b;
+}
+// Oklab from the cube roots of the three cone responses.
+inline oklab oklab_of_roots(float l, float m, float s) {
+  const auto row = [&](int r) { return OKLAB_LAB[r][0] * l + OKLAB_LAB[r][1] * m + OKLAB_LAB[r][2] * s; };
+  return {row(0), row(1), row(2)};
+}
 oklab to_oklab(linear_rgb colour);
 // Four at once, each as cube_root and to_oklab give it: the same
 // arithmetic, taken two or four lanes at a time where the processor can.

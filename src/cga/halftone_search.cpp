@@ -85,17 +85,11 @@ linear_rgb minus(const linear_rgb& a, const linear_rgb& b) {
 // J^T J, J the Jacobian of Oklab at c: Ottosson's matrices about the slope
 // of the cube root of each cone response.
 sym3 weight_at(const linear_rgb& c) {
-  constexpr float M1[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
-                              {0.2119034982f, 0.6806995451f, 0.1073969566f},
-                              {0.0883024619f, 0.2817188376f, 0.6299787005f}};
-  constexpr float M2[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
-                              {1.9779984951f, -2.4285922050f, 0.4505937099f},
-                              {0.0259040371f, 0.7827717662f, -0.8086757660f}};
-  const float in[3] = {c.r, c.g, c.b};
+  const auto& M1 = OKLAB_LMS;
+  const auto& M2 = OKLAB_LAB;
   float slope[3];
   for (int i = 0; i < 3; ++i) {
-    const float v = std::max(M1[i][0] * in[0] + M1[i][1] * in[1] + M1[i][2] * in[2],
-                             DARKEST_RESPONSE);
+    const float v = std::max(cone_response(i, c), DARKEST_RESPONSE);
     const float root = cube_root(v);
     slope[i] = 1.0f / (3.0f * root * root);
   }

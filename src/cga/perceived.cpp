@@ -89,11 +89,13 @@ __m128 rough_cube_roots(__m128 x) {
 
 oklab one_rough_oklab(const linear_rgb& c) {
 #if defined(CGA_SSE2)
-  // The cone responses side by side, each summed in rough_oklab's order.
-  const __m128 lms = _mm_add_ps(
-      _mm_add_ps(_mm_mul_ps(_mm_setr_ps(0.4122214708f, 0.2119034982f, 0.0883024619f, 0), _mm_set1_ps(c.r)),
-                 _mm_mul_ps(_mm_setr_ps(0.5363325363f, 0.6806995451f, 0.2817188376f, 0), _mm_set1_ps(c.g))),
-      _mm_mul_ps(_mm_setr_ps(0.0514459929f, 0.1073969566f, 0.6299787005f, 0), _mm_set1_ps(c.b)));
+  // The cone responses side by side, each summed in cone_response's order.
+  const auto column = [](int k) {
+    return _mm_setr_ps(OKLAB_LMS[0][k], OKLAB_LMS[1][k], OKLAB_LMS[2][k], 0);
+  };
+  const __m128 lms = _mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), _mm_set1_ps(c.r)),
+                                           _mm_mul_ps(column(1), _mm_set1_ps(c.g))),
+                                _mm_mul_ps(column(2), _mm_set1_ps(c.b)));
   float r[4];
   _mm_storeu_ps(r, rough_cube_roots(lms));
   return oklab_of_roots(r[0], r[1], r[2]);

@@ -52,17 +52,9 @@ inline float rough_cube_root(float x) {
   return x > 0 ? y : 0.0f;
 }
 
-// Oklab from the cube roots of the cone responses.
-inline oklab oklab_of_roots(float l, float m, float s) {
-  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
-          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
-          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
-}
-
 inline oklab rough_oklab(const linear_rgb& c) {
-  return oklab_of_roots(rough_cube_root(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b),
-                        rough_cube_root(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b),
-                        rough_cube_root(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b));
+  return oklab_of_roots(rough_cube_root(cone_response(0, c)), rough_cube_root(cone_response(1, c)),
+                        rough_cube_root(cone_response(2, c)));
 }
 
 // rough_oklab to the bit, for one colour alone: its three cube roots side
