@@ -359,10 +359,10 @@ class judge {
  private:
   // The mixes of colours 1 to 3 (or 1) alone, which the candidates that
   // differ only in colour 0 share, and the least squared distance of each
-  // opaque colour to them once it is known (-1 until then).
-  // With the least squared distance of each opaque colour to colours 1 on
-  // themselves, for its nearest colour, kept the same way (the nearest of
-  // all is the nearer of that and colour 0).
+  // opaque colour to them once it is known (-1 until then); and, kept the
+  // same way for its nearest colour, its least squared distance to colours
+  // 1 to 3 themselves (the nearest of all is the nearer of that and colour
+  // 0).
   struct unmixed {
     std::array<int, 4> rgbi{};
     int count = 0;
