@@ -36,6 +36,12 @@ run_result cgapcx(const fs::path& cwd, const std::vector<std::string>& args,
   return run(CGAPCX_BINARY, cwd, args, RLIM_INFINITY, address_space);
 }
 
+// A run with the fault shim, in the copy of the tool that takes it.
+run_result cgapcx_shimmed(const fs::path& cwd, const std::vector<std::string>& args,
+                          const run_options& options) {
+  return run(CGAPCX_DYNAMIC_BINARY, cwd, args, options);
+}
+
 class cgapcx_fault_test : public temp_dir_test {
  protected:
   void SetUp() override {
@@ -316,16 +322,14 @@ TEST_F(cgapcx_fault_test, running_out_of_memory_ends_in_a_message_and_leaves_the
   }
 }
 
-// cgapcx with the fault shim preloaded (it is linked dynamically): the nth
-// call of `call` fails with errno `error`.
+// cgapcx with the fault shim preloaded: the nth call of `call` fails with
+// errno `error`.
 run_result cgapcx_with_fault(const fs::path& cwd, const std::vector<std::string>& args,
                              const std::string& fault) {
-  ::setenv("LD_PRELOAD", PCXARRAY_FAULT_SHIM, 1);
-  ::setenv("PCXARRAY_FAULT", fault.c_str(), 1);
-  const run_result r = cgapcx(cwd, args);
-  ::unsetenv("LD_PRELOAD");
-  ::unsetenv("PCXARRAY_FAULT");
-  return r;
+  run_options options;
+  options.fault = fault;
+  options.alarm_seconds = 20;
+  return cgapcx_shimmed(cwd, args, options);
 }
 
 // Every system call of the platform layer that the shim can fail, failing
@@ -446,7 +450,7 @@ TEST_F(cgapcx_fault_test, short_reads_and_writes_and_a_file_shorter_than_its_siz
     run_options options;
     options.fault = c.fault;
     options.alarm_seconds = 20;
-    const run_result r = run(CGAPCX_BINARY, dir, c.args, options);
+    const run_result r = cgapcx_shimmed(dir, c.args, options);
     EXPECT_EQ(r.status, clean.status) << r.err;
     EXPECT_EQ(r.out, clean.out);
     EXPECT_EQ(r.err, clean.err);
@@ -478,7 +482,7 @@ TEST_F(cgapcx_fault_test, a_png_longer_than_its_size_is_refused_where_the_size_e
     run_options options;
     options.fault = c.fault;
     options.alarm_seconds = 20;
-    const run_result r = run(CGAPCX_BINARY, dir, {"make", "art.png", "out.pcx"}, options);
+    const run_result r = cgapcx_shimmed(dir, {"make", "art.png", "out.pcx"}, options);
     EXPECT_EQ(r.status, 1) << c.fault;
     EXPECT_EQ(r.err, c.err) << c.fault;
     EXPECT_FALSE(fs::exists(dir / "out.pcx")) << c.fault;
@@ -495,7 +499,7 @@ TEST_F(cgapcx_fault_test, memory_running_out_in_check_names_the_picture) {
     run_options options;
     options.fault = "malloc:" + std::to_string(n) + ":12";
     options.alarm_seconds = 20;
-    const run_result r = run(CGAPCX_BINARY, dir, {"check", "pic.pcx"}, options);
+    const run_result r = cgapcx_shimmed(dir, {"check", "pic.pcx"}, options);
     if (r.status == 0) {
       ++clean_runs;
       continue;
@@ -523,7 +527,7 @@ TEST_F(cgapcx_fault_test, memory_running_out_in_sprites_names_the_sheet) {
     options.fault = "malloc:" + std::to_string(n) + ":12";
     options.alarm_seconds = 20;
     const run_result r =
-        run(CGAPCX_BINARY, dir, {"sprites", "sheet.png", "s.c", "--cell", "8x1"}, options);
+        cgapcx_shimmed(dir, {"sprites", "sheet.png", "s.c", "--cell", "8x1"}, options);
     if (r.status == 0) break;
     EXPECT_EQ(r.status, 1) << n;
     if (r.err == "cgapcx: sheet.png: Cannot allocate memory\n")
