@@ -1,6 +1,7 @@
-// A fault-injection shim for the tool's error paths, loaded with LD_PRELOAD
-// into the tests' dynamically linked copy of the tool (pcxarray_dynamic; the
-// tool itself is static, and a static program has no LD_PRELOAD).
+// A fault-injection shim for the tools' error paths, loaded with LD_PRELOAD
+// into the tests' dynamically linked copies of them (pcxarray_dynamic and
+// cgapcx_dynamic; the tools themselves are static, and a static program has
+// no LD_PRELOAD).
 //
 // PCXARRAY_FAULT holds items separated by commas:
 //   CALL:N:ERRNO  the Nth call (from 1) of CALL fails with errno ERRNO
