@@ -339,6 +339,29 @@ TEST_F(make_tool_test, reads_a_png_as_far_as_its_header_says_it_can_reach) {
   }
 }
 
+// The tool is static, so it runs in a root that holds nothing but its
+// files: the palette search, the threads of best, and show.
+TEST_F(make_tool_test, makes_and_shows_a_picture_directly_under_the_root) {
+  if (::geteuid() != 0 || !PCXARRAY_STATIC_BINARY)
+    GTEST_SKIP() << "needs root for chroot and the statically linked tool";
+  const rgb_image ramp = image_of(320, 200, [](int x, int y) {
+    return rgb{static_cast<std::uint8_t>(x * 255 / 319), static_cast<std::uint8_t>(y), 0x40};
+  });
+  write_file(dir / "ramp.png", write_png(ramp));
+  run_options options;
+  options.root = dir.string();
+  options.alarm_seconds = 60;
+  const run_result made =
+      run(CGAPCX_BINARY, dir, {"make", "/ramp.png", "/ramp.pcx", "--palette", "auto", "--dither", "best"},
+          options);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err.rfind("cgapcx: /ramp.pcx: mode ", 0), 0u) << made.err;
+  const run_result shown = run(CGAPCX_BINARY, dir, {"show", "/ramp.pcx", "/ramp-shown.png"}, options);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ramp-shown.png", "ramp.pcx", "ramp.png"}));
+  EXPECT_EQ(read_file(dir / "ramp-shown.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 // A full disk: the write fails, the temporary file goes, the older output
 // stays whole.
 TEST_F(make_tool_test, a_failed_write_leaves_the_older_output_and_no_temporary_file) {
