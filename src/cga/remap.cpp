@@ -23,10 +23,12 @@ constexpr std::uint8_t BAYER[8][8] = {
 };
 
 // For ordered dithering: the two colours whose mix in linear light looks
-// closest to the pixel, and how much of the second goes in (0..64).
+// closest to the pixel, how much of the second goes in (0..64), and each
+// colour's Oklab distance from the pixel.
 struct mix {
   std::uint8_t first = 0, second = 0;
   int amount = 0;
+  float first_error = 0, second_error = 0;
 };
 
 // Every mix of two of the screen's colours in 64ths, in Oklab, and its
@@ -58,11 +60,16 @@ class mix_table {
   // of equals, the first pair in order. Each step is taken for four pairs
   // at once where the processor can (SSE2), in the same arithmetic as pair
   // by pair: a photo has tens of thousands of colours, each with ten pairs
-  // to weigh.
+  // to weigh. The colours alone come first, colour k in lane k, so their
+  // errors are their distances from lab (charged nothing), as distance
+  // gives them.
   mix best(linear_rgb c, const oklab& lab) const {
     const std::size_t lanes = pairs_.size();
-    int amount[LANES] = {};
-    float error[LANES] = {};
+    // Every lane is written before it is read: the colours alone's amounts
+    // here, the rest below.
+    int amount[LANES];
+    float error[LANES];
+    std::fill_n(amount, 4, 0);
 #if defined(CGA_SSE2)
     // The colours alone: their amount is 0, their Oklab at hand.
     __m128 least = block_error(_mm_loadu_ps(alone_l_), _mm_loadu_ps(alone_a_), _mm_loadu_ps(alone_b_),
@@ -95,15 +102,16 @@ class mix_table {
     }
     least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
     least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-    // Of the pairs of the least error, the first in order: the unused
-    // pairs are charged past every error.
-    std::size_t first = LANES;
+    // Of the pairs of the least error, the first in order (nearly always
+    // one alone has it): the unused pairs are charged past every error.
+    unsigned equal = 0;
     for (std::size_t i = 0; i < lanes; i += 4)
-      for (int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&error[i]), least)); equal != 0;
-           equal &= equal - 1) {
-        const std::size_t lane = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(equal)));
-        if (first == LANES || place_[lane] < place_[first]) first = lane;
-      }
+      equal |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&error[i]), least))) << i;
+    auto first = static_cast<std::size_t>(__builtin_ctz(equal));
+    for (unsigned others = equal & (equal - 1); others != 0; others &= others - 1) {
+      const auto lane = static_cast<std::size_t>(__builtin_ctz(others));
+      if (place_[lane] < place_[first]) first = lane;
+    }
 #else
     for (std::size_t i = 0; i < lanes; ++i) {
       const float dot = (c.r - p_r_[i]) * d_r_[i] + (c.g - p_g_[i]) * d_g_[i] + (c.b - p_b_[i]) * d_b_[i];
@@ -120,7 +128,8 @@ class mix_table {
     for (std::size_t i = 1; i < lanes; ++i)
       if (error[i] < error[first] || (error[i] == error[first] && place_[i] < place_[first])) first = i;
 #endif
-    return {pairs_[first].first, pairs_[first].second, amount[first]};
+    const pair_of& p = pairs_[first];
+    return {p.first, p.second, amount[first], error[p.first], error[p.second]};
   }
 
  private:
@@ -226,7 +235,6 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     nearest_result nearest;
     bool mixed = false;
     mix m;
-    float first_error = 0, second_error = 0;  // of the mix's two colours, when mixed
   };
   kept_by_colour<colour_result> results;
   lookups_paying paying;
@@ -260,8 +268,6 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
         if (!mixes) mixes.emplace(s);
         made.mixed = true;
         made.m = mixes->best(v, lab);
-        made.first_error = distance(lab, s.lab[made.m.first]);
-        made.second_error = distance(lab, s.lab[made.m.second]);
       }
       return made;
     };
@@ -281,7 +287,7 @@ quantized quantize(const rgb_image& image, const cga_choice& choice, dither_kind
     if (r.mixed) {
       const bool second = r.m.amount > BAYER[y % 8][x % 8];
       index = second ? r.m.second : r.m.first;
-      error = second ? r.second_error : r.first_error;
+      error = second ? r.m.second_error : r.m.first_error;
     }
     q.indices[i] = static_cast<std::uint8_t>(index);
     total += static_cast<double>(error);
