@@ -277,15 +277,6 @@ constexpr int GUESS_MIX_PARTS = 4;
 // of 320 x 200): on every photo of the bench the trials so rank the near
 // palettes as the whole picture does, at a sixteenth of its cost.
 constexpr int HALVED_FROM = 64;
-// Floyd-Steinberg's trials, from three times as wide and high, at an eighth
-// (40 x 25 for 320 x 200): on 160 more pictures (20 photos, plain, more
-// saturated, darker and hue-turned, at both widths) they chose as trials
-// of the whole picture did on 152, against 153 at a quarter, and where not
-// at most 3.4% more blurred error, against up to 19.6% at a quarter. The
-// patterns of ordered dithering and Atkinson's lost error need the
-// quarter: at an eighth, 6 and 1 of the bench's photos took palettes with
-// 0.4 to 35% more error.
-constexpr int EIGHTHED_FROM = 3 * HALVED_FROM;
 
 // The picture at 1 / FACTOR of its size each way (rounded down), each
 // pixel the mean of FACTOR x FACTOR in linear light, opaque where any of
@@ -455,11 +446,7 @@ void settle_by_trials(const rgb_image& image, const std::vector<cga_choice>& can
   const bool shrink = image.width >= HALVED_FROM && image.height >= HALVED_FROM;
   rgb_image smaller;
   if (shrink)
-    smaller = trial == dither_kind::floyd_steinberg && image.width >= EIGHTHED_FROM &&
-                      image.height >= EIGHTHED_FROM
-                  ? shrunk<8>(image)
-              : image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? shrunk<4>(image)
-                                                                                  : shrunk<2>(image);
+    smaller = image.width >= 2 * HALVED_FROM && image.height >= 2 * HALVED_FROM ? shrunk<4>(image) : shrunk<2>(image);
   const rgb_image& tried = shrink ? smaller : image;
   const bool clear = !tried.alpha.empty();
   std::optional<perceived::seen_source> shared;
