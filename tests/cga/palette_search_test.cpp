@@ -4,6 +4,8 @@
 // dithered) shows in the figures, so that a change to any of them is seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,40 @@ TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size) 
   expect_fits({
       {"ramp between clear red", ramp, 3, d::atkinson, "palette 2, background 0", "palette 2 high, background 0",
        0.073069777839142258, 0.090840932785067705},
+  });
+}
+
+// Soft waves of hue and light around a dark grey, with grain: integer
+// sums only, so the same picture on every system. Tried at a quarter of
+// its size, the near palettes rank as the blurred error of the whole picture
+// does (palette 1 on black: 0.0580, against palette 2's 0.0601); at an
+// eighth, the grain averaged away, Floyd-Steinberg and ordered dithering
+// both took palette 2.
+rgb_image dark_waves() {
+  const auto wave = [](int v, int period) {  // 0 to 255 and back, over period
+    v %= period;
+    return std::abs(v - period / 2) * 510 / period;
+  };
+  picture_noise noise{1};
+  return image_of(320, 200, [&](int x, int y) {
+    std::uint8_t v[3];
+    for (int c = 0; c < 3; ++c) {
+      const int swing = wave(x + c * 37 + 13 + wave(y, 51) / 8, 69) - 128;
+      const int fade = wave(y + c * 29, 153);
+      const int grain = (noise.next() - 128) / 8;
+      v[c] = static_cast<std::uint8_t>(std::clamp(50 + swing * 50 / 128 * fade / 255 + grain, 0, 255));
+    }
+    return rgb{v[0], v[1], v[2]};
+  });
+}
+
+TEST(palette_search, choice_runner_up_and_error_tried_at_a_quarter_of_the_size_on_dark_waves) {
+  const rgb_image waves = dark_waves();
+  expect_fits({
+      {"dark waves", waves, 0, d::floyd_steinberg, "palette 1, background 0", "palette 2, background 0",
+       0.087138817892255624, 0.33103915981808679},
+      {"dark waves", waves, 0, d::ordered, "palette 1, background 0", "palette 2, background 0",
+       0.087138817892255624, -1},
   });
 }
 
