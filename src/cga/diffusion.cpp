@@ -43,9 +43,14 @@ constexpr tap FLOYD_STEINBERG[] = {{1, 0, 7 / 16.0f, 0},
 constexpr tap ATKINSON[] = {{1, 0, 1 / 8.0f, 0}, {2, 0, 1 / 8.0f, 0}, {-1, 1, 1 / 8.0f, 0},
                             {0, 1, 1 / 8.0f, 0}, {1, 1, 1 / 8.0f, 0}, {0, 2, 1 / 8.0f, 0}};
 
+// The diffusion's luminance of linear light (Rec. 709's weights), each sum
+// taken from red on, by every use below.
+constexpr float LUMA[3] = {0.2126f, 0.7152f, 0.0722f};
+float luma(float r, float g, float b) { return LUMA[0] * r + LUMA[1] * g + LUMA[2] * b; }
+
 // How far a colour's tone t (its luminance, in the diffusion's terms)
 // leans towards black, 1 - 2t: 1 at black, -1 at white.
-float lean_of(const linear_rgb& c) { return 1 - 2 * (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b); }
+float lean_of(const linear_rgb& c) { return 1 - 2 * luma(c.r, c.g, c.b); }
 
 // How far a tone of that lean lies towards black or white, for the taps.
 float towards_ends(float lean) { return std::min(std::fabs(lean), 1.0f); }
@@ -198,9 +203,9 @@ class colour_chooser {
     const __m128 dr = _mm_sub_ps(_mm_set1_ps(u.r), _mm_loadu_ps(r_));
     const __m128 dg = _mm_sub_ps(_mm_set1_ps(u.g), _mm_loadu_ps(g_));
     const __m128 db = _mm_sub_ps(_mm_set1_ps(u.b), _mm_loadu_ps(b_));
-    const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.2126f), dr),
-                                            _mm_mul_ps(_mm_set1_ps(0.7152f), dg)),
-                                 _mm_mul_ps(_mm_set1_ps(0.0722f), db));
+    const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(LUMA[0]), dr),
+                                            _mm_mul_ps(_mm_set1_ps(LUMA[1]), dg)),
+                                 _mm_mul_ps(_mm_set1_ps(LUMA[2]), db));
     const __m128 ds = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)),
                                             _mm_mul_ps(db, db)),
                                  _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(LUMINANCE_WEIGHT), dy), dy));
@@ -212,11 +217,7 @@ class colour_chooser {
     return FIRST_OF[_mm_movemask_ps(_mm_cmpeq_ps(ds, least))];
 #else
     float ds[4];
-    for (int k = 0; k < 4; ++k) {
-      const float dr = u.r - r_[k], dg = u.g - g_[k], db = u.b - b_[k];
-      const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
-      ds[k] = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
-    }
+    for (int k = 0; k < 4; ++k) ds[k] = apart(u.r - r_[k], u.g - g_[k], u.b - b_[k]);
     int index = 0;
     float least = INFINITY;
     for (int k = 0; k < count_; ++k)
@@ -239,12 +240,18 @@ class colour_chooser {
       for (int k = 0; k < count_; ++k) {
         const linear_rgb &a = colour(j), &b = colour(k);
         const float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-        const float dy = 0.2126f * dr + 0.7152f * dg + 0.0722f * db;
-        const float apart = dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
-        const float along = std::fabs(dr + dg + db + LUMINANCE_WEIGHT * dy);
-        if (apart > 0 && along > 0) limit = std::min(limit, 0.9f * apart / (2 * along));
+        const float d = apart(dr, dg, db);
+        const float along = std::fabs(dr + dg + db + LUMINANCE_WEIGHT * luma(dr, dg, db));
+        if (d > 0 && along > 0) limit = std::min(limit, 0.9f * d / (2 * along));
       }
     return limit;
+  }
+
+  // How far apart two colours look to the chooser, from their difference:
+  // squared, with the luminance's weighed LUMINANCE_WEIGHT times more.
+  static float apart(float dr, float dg, float db) {
+    const float dy = luma(dr, dg, db);
+    return dr * dr + dg * dg + db * db + LUMINANCE_WEIGHT * dy * dy;
   }
 
   float toned(float l) const {
